@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+
+#include "frame/program.h"
+
+namespace lumo {
+
+// Every use of the video adapter and the video BIOS goes through these operations.
+// Ports: attribute 3C0h, sequencer 3C4h/3C5h, DAC 3C8h/3C9h, graphics 3CEh/3CFh, CRT 3D4h/3D5h,
+// input status 3DAh.
+void SetVideoMode(Program& p, uint8_t mode);
+void WaitVerticalRetrace(Program& p);
+void WaitScanLines(Program& p, uint16_t n);
+void SetAttributeColour(Program& p, uint8_t index, uint8_t value);
+void LoadDac256(Program& p, const uint8_t* palette);  // 768 bytes
+void SetLineWidth(Program& p, uint16_t bytes);
+void SetSplitLine(Program& p, uint16_t line);
+void SetStartAddress(Program& p, uint16_t offset);
+void SetWriteMode(Program& p, uint8_t mode);
+void SetBitMask(Program& p, uint8_t mask);
+void SetSetReset(Program& p, uint8_t colour);
+void SetEnableSetReset(Program& p, uint8_t planes);
+void SetMapMask(Program& p, uint8_t planes);
+void WriteVideo(Program& p, uint16_t offset, uint8_t value);
+void CopyVideo(Program& p, uint16_t from, uint16_t to, uint16_t count);
+
+}  // namespace lumo

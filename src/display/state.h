@@ -1,0 +1,18 @@
+#pragma once
+#include <cstdint>
+
+#include "frame/types.h"
+
+namespace lumo {
+
+// Variables of the display: palettes, font, section pictures.
+struct DisplayState {
+  uint8_t TargetPalette[48];
+  uint8_t WorkPalette[48];
+  uint8_t ChannelOrder[3];
+  uint8_t FontTable[4096];
+  // The six PlaneBlocks on the heap, pictures 1..6 at [0..5].
+  FarAddress SectionPictures[6];
+};
+
+}  // namespace lumo

@@ -1,0 +1,23 @@
+#include <cstring>
+
+#include "frame/entry.h"
+#include "frame/runtime.h"
+
+namespace lumo {
+
+void LoadConfig(Program& p) {
+  int file = DosOpen(p, "lumo.cfg");
+  if (file < 0) {
+    WriteLine(p, "");
+    WriteLine(p, "");
+    WriteLine(p, "\a");
+    WriteLine(p, "Cannot load file: lumo.cfg");
+    WriteLine(p, "Run SETUP.EXE and try again.");
+    Halt(p, 0);
+  }
+  // A short file fills only the start of the record; the rest stays zero.
+  DosRead(p, file, p.Address(p.s.frame.ConfigRecord), sizeof(p.s.frame.ConfigRecord));
+  DosClose(p, file);
+}
+
+}  // namespace lumo

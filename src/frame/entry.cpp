@@ -1,0 +1,75 @@
+#include "frame/entry.h"
+
+#include "display/adapter.h"
+#include "frame/runtime.h"
+
+namespace lumo {
+namespace {
+
+bool MusicOn(const Program& p) {
+  return (p.s.frame.ConfigRecord[0] | p.s.frame.ConfigRecord[1]) != 0;  // the 16-bit MusicFlag
+}
+
+uint8_t ColourScheme(const Program& p) { return p.s.frame.ConfigRecord[10]; }
+
+}  // namespace
+
+void Main(Program& p) {
+  LoadConfig(p);                                    // 1
+  // 2  ShowFirstTitle
+  // 3  ShowSecondTitle
+  if (MusicOn(p)) MusicInit(p);                     // 4
+  // 5  MousePresent := ResetMouse
+  // 6  InstallKeyboardHandler
+  // 7  LoadFont
+  // 8  BuildPointerMask
+  // 9  LoadSectionPictures
+  // 10 FadeOutTitle
+  SetVideoMode(p, 0x10);                            // 11
+  // 12 HideMouseCursor
+  // 13 SetMouseRange(0, 127, 632, 443)
+  // 14 PreparePalette16("ega.pal")
+  // 15 SelectColourScheme(ColourScheme)
+  (void)ColourScheme(p);
+  // 16 SetIdentityAttributes
+  // 17 BlankPalette16
+  // 18 LoadIndex
+  SetLineWidth(p, 160);                             // 19
+  SetSplitLine(p, 249);                             // 20
+  // 21 LoadLogo
+  // 22 LoadFramePicture
+  // 23 LoadBottomPanel
+  if (MusicOn(p)) {                                 // 24
+    p.s.frame.ModuleName.Assign("happy.mod");
+    MusicPlay(p);
+  }
+  // 25 MenuLoop
+  if (MusicOn(p)) MusicStop(p);                     // 26
+  // 27 RemoveKeyboardHandler
+  SetVideoMode(p, 0x03);                            // 28
+  Halt(p, 0);                                       // 29
+}
+
+void RestoreMachine(Program& p) {
+  if (p.s.frame.MusicStarted) MusicStop(p);
+  // The keyboard vector goes back here once the handler exists.
+}
+
+pc::ProgramEnd RunReader(pc::Machine& machine) {
+  Program p(machine);
+  try {
+    Main(p);
+  } catch (const pc::ProgramEnd& end) {
+    if (end.reason != pc::EndReason::Closed) return end;
+    // The window was closed: end in order, as Esc in the menu would.
+    try {
+      RestoreMachine(p);
+      SetVideoMode(p, 0x03);
+    } catch (const pc::ProgramEnd&) {
+    }
+    return {0, pc::EndReason::Closed};
+  }
+  return {0, pc::EndReason::Exit};
+}
+
+}  // namespace lumo

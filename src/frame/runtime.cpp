@@ -1,0 +1,102 @@
+#include "frame/runtime.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace lumo {
+namespace {
+
+pc::Regs Call(Program& p, pc::Regs r) {
+  p.m.Int(0x21, r);
+  return r;
+}
+
+}  // namespace
+
+int DosOpen(Program& p, std::string_view name) {
+  auto& buf = p.s.frame.DosName;
+  size_t n = std::min(name.size(), sizeof(buf) - 1);
+  std::memcpy(buf, name.data(), n);
+  buf[n] = 0;
+  pc::Regs r = p.Registers();
+  r.ax = 0x3D00;  // open, read only
+  r.dx = p.Address(buf).off;
+  r = Call(p, r);
+  return r.carry ? -1 : r.ax;
+}
+
+void DosSeek(Program& p, int handle, uint32_t position) {
+  pc::Regs r = p.Registers();
+  r.ax = 0x4200;  // from the start
+  r.bx = static_cast<uint16_t>(handle);
+  r.cx = static_cast<uint16_t>(position >> 16);
+  r.dx = static_cast<uint16_t>(position);
+  Call(p, r);
+}
+
+uint16_t DosRead(Program& p, int handle, pc::FarPtr buffer, uint16_t count) {
+  pc::Regs r = p.Registers();
+  r.ax = 0x3F00;
+  r.bx = static_cast<uint16_t>(handle);
+  r.cx = count;
+  r.ds = buffer.seg;
+  r.dx = buffer.off;
+  r = Call(p, r);
+  return r.carry ? 0 : r.ax;
+}
+
+void DosClose(Program& p, int handle) {
+  pc::Regs r = p.Registers();
+  r.ax = 0x3E00;
+  r.bx = static_cast<uint16_t>(handle);
+  Call(p, r);
+}
+
+void WriteText(Program& p, std::string_view text) {
+  auto& buf = p.s.frame.DosText;
+  while (!text.empty()) {
+    size_t n = std::min(text.size(), sizeof(buf));
+    std::memcpy(buf, text.data(), n);
+    pc::Regs r = p.Registers();
+    r.ax = 0x4000;
+    r.bx = 1;  // standard output
+    r.cx = static_cast<uint16_t>(n);
+    r.dx = p.Address(buf).off;
+    Call(p, r);
+    text.remove_prefix(n);
+  }
+}
+
+void WriteLine(Program& p, std::string_view text) {
+  WriteText(p, text);
+  WriteText(p, "\r\n");
+}
+
+void Halt(Program& p, uint8_t code) {
+  pc::Regs r = p.Registers();
+  r.ax = static_cast<uint16_t>(0x4C00 | code);
+  Call(p, r);
+  p.m.End(code);  // DOS does not come back from 4Ch; this only satisfies the compiler
+}
+
+pc::FarPtr GetMem(Program& p, uint16_t size, std::string_view place) {
+  pc::Regs r = p.Registers();
+  r.ax = 0x4800;
+  r.bx = static_cast<uint16_t>((size + 15u) >> 4);
+  r = Call(p, r);
+  if (r.carry) {
+    WriteLine(p, "Runtime error 203 at " + std::string(place) + ".");
+    Halt(p, 203);
+  }
+  return {r.ax, 0};
+}
+
+void FreeMem(Program& p, pc::FarPtr block) {
+  pc::Regs r = p.Registers();
+  r.ax = 0x4900;
+  r.es = block.seg;
+  Call(p, r);
+}
+
+}  // namespace lumo

@@ -1,0 +1,210 @@
+#include "pc/dos.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pc/machine.h"
+
+namespace pc {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr uint16_t kFirstHandle = 5;     // 0..4 are the standard devices
+constexpr uint16_t kDataParagraphs = 0x1000;  // the program's 64 KiB data segment
+constexpr uint16_t kTopOfMemory = 0xA000;     // 640 KiB
+constexpr size_t kMaxName = 128;
+
+enum DosError : uint16_t {
+  kInvalidFunction = 1,
+  kFileNotFound = 2,
+  kInvalidHandle = 6,
+  kNoMemory = 8,
+  kBadBlock = 9,
+  kSeekError = 0x19,
+};
+
+void Fail(Regs& r, uint16_t code) {
+  r.carry = true;
+  r.ax = code;
+}
+
+bool PlainName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (unsigned char c : name)
+    if (c < 0x20 || c == '/' || c == '\\' || c == ':' || c == 0x7F) return false;
+  return true;
+}
+
+std::string Folded(const std::string& s) {
+  std::string out = s;
+  for (auto& c : out) c = static_cast<char>(Dos::UpperCase852(static_cast<uint8_t>(c)));
+  return out;
+}
+
+}  // namespace
+
+Dos::Dos(Machine& machine, fs::path dir, uint32_t heapBytes) : machine_(machine), dir_(std::move(dir)) {
+  heapStart_ = Machine::kProgramSegment + kDataParagraphs;
+  heapParagraphs_ = std::min<uint32_t>(heapBytes / 16, kTopOfMemory - heapStart_);
+}
+
+Dos::~Dos() {
+  for (auto& [h, f] : files_) std::fclose(f);
+}
+
+uint8_t Dos::UpperCase852(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
+  // Code page 852 letters: small form, capital form.
+  static constexpr uint8_t kPairs[][2] = {
+      {0xA5, 0xA4}, {0x86, 0x8F}, {0xA9, 0xA8}, {0x88, 0x9D}, {0xE4, 0xE3}, {0xA2, 0xE0},
+      {0x98, 0x97}, {0xAB, 0x8D}, {0xBE, 0xBD}, {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E},
+      {0x94, 0x99}, {0xA0, 0xB5}, {0xA1, 0xD6}, {0xA3, 0xE9}, {0x9F, 0xAC}, {0xE7, 0xE6},
+      {0xA7, 0xA6}, {0xEC, 0xED}, {0xFD, 0xFC}, {0x9C, 0x9B}, {0xD4, 0xD2}, {0xE5, 0xD5},
+  };
+  for (const auto& p : kPairs)
+    if (p[0] == c) return p[1];
+  return c;
+}
+
+fs::path Dos::Resolve(const std::string& name) const {
+  if (!PlainName(name)) return {};
+  std::error_code ec;
+  fs::path exact = dir_ / name;
+  if (fs::is_regular_file(exact, ec)) return exact;
+  // DOS names know no case: find the one file whose name matches ignoring it.
+  std::string want = Folded(name);
+  for (const auto& e : fs::directory_iterator(dir_, ec)) {
+    if (e.is_regular_file(ec) && Folded(e.path().filename().string()) == want) return e.path();
+  }
+  return {};
+}
+
+void Dos::Interrupt(Regs& r) {
+  r.carry = false;
+  switch (r.ah()) {
+    case 0x3D: Open(r); break;
+    case 0x3E: Close(r); break;
+    case 0x3F: Read(r); break;
+    case 0x40: Write(r); break;
+    case 0x42: Seek(r); break;
+    case 0x48: Allocate(r); break;
+    case 0x49: Free(r); break;
+    case 0x4C: machine_.End(r.al()); break;
+    case 0x65:
+      if (r.al() == 0x21) {
+        for (uint16_t i = 0; i < r.cx; ++i) {
+          uint8_t* c = machine_.Mem(r.ds, static_cast<uint16_t>(r.dx + i));
+          *c = UpperCase852(*c);
+        }
+        break;
+      }
+      Fail(r, kInvalidFunction);
+      break;
+    default:
+      Fail(r, kInvalidFunction);
+      break;
+  }
+}
+
+void Dos::Open(Regs& r) {
+  machine_.Spend(Costs::kFileOpen);
+  std::string name;
+  for (size_t i = 0; i < kMaxName; ++i) {
+    uint8_t c = *machine_.Mem(r.ds, static_cast<uint16_t>(r.dx + i));
+    if (c == 0) break;
+    name.push_back(static_cast<char>(c));
+  }
+  fs::path path = Resolve(name);
+  std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+  if (!f) return Fail(r, kFileNotFound);
+  uint16_t handle = kFirstHandle;
+  while (files_.count(handle)) ++handle;
+  files_[handle] = f;
+  r.ax = handle;
+}
+
+void Dos::Close(Regs& r) {
+  auto it = files_.find(r.bx);
+  if (it == files_.end()) return Fail(r, kInvalidHandle);
+  std::fclose(it->second);
+  files_.erase(it);
+}
+
+void Dos::Read(Regs& r) {
+  auto it = files_.find(r.bx);
+  if (it == files_.end()) return Fail(r, kInvalidHandle);
+  uint32_t at = FarPtr{r.ds, r.dx}.Linear();
+  size_t room = std::min<size_t>(r.cx, (1u << 20) - at);  // never past the end of memory
+  size_t n = std::fread(machine_.Mem(r.ds, r.dx), 1, room, it->second);
+  machine_.Spend(Costs::kFileBytePer1K * n / 1024);
+  r.ax = static_cast<uint16_t>(n);
+}
+
+void Dos::Write(Regs& r) {
+  std::vector<uint8_t> bytes(r.cx);
+  for (uint16_t i = 0; i < r.cx; ++i) bytes[i] = *machine_.Mem(r.ds, static_cast<uint16_t>(r.dx + i));
+  if (r.bx == 1) {
+    machine_.host().Stdout(bytes.data(), bytes.size());
+  } else if (r.bx == 2) {
+    machine_.host().Note(std::string(bytes.begin(), bytes.end()));
+  } else {
+    return Fail(r, kInvalidHandle);
+  }
+  r.ax = r.cx;
+}
+
+void Dos::Seek(Regs& r) {
+  auto it = files_.find(r.bx);
+  if (it == files_.end()) return Fail(r, kInvalidHandle);
+  int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(r.cx) << 16 | r.dx);
+  int origin = r.al() == 0 ? SEEK_SET : r.al() == 1 ? SEEK_CUR : SEEK_END;
+  long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? std::ftell(it->second) : -1;
+  if (origin == SEEK_END) {
+    std::fseek(it->second, 0, SEEK_END);
+    base = std::ftell(it->second);
+  }
+  long target = origin == SEEK_SET ? static_cast<long>(static_cast<uint32_t>(offset)) : base + offset;
+  if (target < 0 || std::fseek(it->second, target, SEEK_SET) != 0) return Fail(r, kSeekError);
+  r.ax = static_cast<uint16_t>(target);
+  r.dx = static_cast<uint16_t>(target >> 16);
+}
+
+void Dos::Allocate(Regs& r) {
+  // First fit between the blocks already handed out.
+  uint32_t want = r.bx;
+  uint32_t at = heapStart_, largest = 0;
+  auto pos = blocks_.begin();
+  for (; pos != blocks_.end(); ++pos) {
+    uint32_t gap = pos->seg - at;
+    if (gap >= want) break;
+    largest = std::max(largest, gap);
+    at = pos->seg + pos->paragraphs;
+  }
+  uint32_t end = heapStart_ + heapParagraphs_;
+  if (pos == blocks_.end()) {
+    uint32_t gap = end > at ? end - at : 0;
+    if (gap < want) {
+      r.carry = true;
+      r.ax = kNoMemory;
+      r.bx = static_cast<uint16_t>(std::max(largest, gap));
+      return;
+    }
+  }
+  blocks_.insert(pos, Block{static_cast<uint16_t>(at), static_cast<uint16_t>(want)});
+  std::memset(machine_.Mem(static_cast<uint16_t>(at), 0), 0, want * 16);
+  r.ax = static_cast<uint16_t>(at);
+}
+
+void Dos::Free(Regs& r) {
+  auto it = std::find_if(blocks_.begin(), blocks_.end(), [&](const Block& b) { return b.seg == r.es; });
+  if (it == blocks_.end()) return Fail(r, kBadBlock);
+  blocks_.erase(it);
+}
+
+uint32_t Dos::HeapFree() const {
+  uint32_t used = 0;
+  for (const auto& b : blocks_) used += b.paragraphs;
+  return (heapParagraphs_ - used) * 16;
+}
+
+}  // namespace pc

@@ -1,0 +1,62 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+class Machine;
+struct Regs;
+
+// DOS as the program sees it through interrupt 21h: read-only files by plain name in the
+// current folder, seek, read, close; the country capitalise service; standard output; program
+// end; memory blocks from a heap of fixed size.
+//
+//   AH 3Dh open (DS:DX name, zero-terminated) -> AX handle, or CF and AX 2
+//   AH 3Eh close (BX)          AH 3Fh read (BX, CX count, DS:DX buffer) -> AX bytes read
+//   AH 40h write (BX 1 or 2, CX, DS:DX)    AH 42h seek (BX, AL origin, CX:DX) -> DX:AX
+//   AH 48h allocate (BX paragraphs) -> AX segment, or CF, AX 8 and BX the largest block
+//   AH 49h free (ES)           AH 4Ch end (AL exit code)
+//   AX 6521h capitalise (DS:DX, CX bytes), code page 852
+class Dos {
+ public:
+  Dos(Machine& machine, std::filesystem::path dir, uint32_t heapBytes);
+  ~Dos();
+
+  void Interrupt(Regs& regs);
+
+  // The file a plain DOS name refers to in the current folder, or empty when the name is not
+  // a plain name (separators, "..", drive letters, control bytes) or no such file exists.
+  // Matching ignores case, as DOS does.
+  std::filesystem::path Resolve(const std::string& name) const;
+  static uint8_t UpperCase852(uint8_t c);
+
+  int OpenFiles() const { return static_cast<int>(files_.size()); }
+  uint32_t HeapFree() const;
+  uint16_t HeapSegment() const { return heapStart_; }
+
+ private:
+  struct Block {
+    uint16_t seg;
+    uint16_t paragraphs;
+  };
+  void Open(Regs& r);
+  void Read(Regs& r);
+  void Write(Regs& r);
+  void Seek(Regs& r);
+  void Close(Regs& r);
+  void Allocate(Regs& r);
+  void Free(Regs& r);
+
+  Machine& machine_;
+  std::filesystem::path dir_;
+  std::map<uint16_t, std::FILE*> files_;
+  uint16_t heapStart_ = 0;
+  uint32_t heapParagraphs_ = 0;
+  std::vector<Block> blocks_;  // allocated blocks, sorted by segment
+};
+
+}  // namespace pc

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "pc/frame.h"
+
+namespace pc {
+
+class Machine;
+
+// What the machine needs from the world around it: somewhere to show frames, a source of input
+// and of real time, standard output. The machine never sees anything else of its host.
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // A frame, rendered at the start of a vertical retrace.
+  virtual void Present(const Frame& frame) = 0;
+
+  // Called at the start of every frame and at every idle point. The host hands input that is due
+  // by `now` to the machine (Machine::PushScanCode, SetMouse, RequestQuit). `idle` is true when the
+  // program waits for input and nothing is pending. Returns the virtual time of the host's next
+  // timed event, or UINT64_MAX when it has none.
+  virtual uint64_t Service(Machine& machine, uint64_t now, bool idle) = 0;
+
+  // Pacing to real time: block until the wall clock reaches virtual time `until`, or less when
+  // input arrives first; returns the virtual time reached (now <= result <= until). A headless
+  // host returns `until` at once.
+  virtual uint64_t Sync(uint64_t now, uint64_t until) { (void)now; return until; }
+
+  // Bytes the program writes to standard output.
+  virtual void Stdout(const uint8_t* data, size_t size) = 0;
+
+  // Rendered sound, interleaved stereo 16-bit samples at AudioRate().
+  virtual void Audio(const int16_t* samples, size_t frames) { (void)samples; (void)frames; }
+  virtual int AudioRate() const { return 48000; }
+
+  // A note from the machine for the person running it (standard error).
+  virtual void Note(const std::string& text);
+};
+
+}  // namespace pc

@@ -1,0 +1,255 @@
+#include "pc/machine.h"
+
+#include <algorithm>
+
+#include "pc/dos.h"
+#include "pc/music_player.h"
+
+namespace pc {
+namespace {
+
+// Far addresses the machine hands out for the program's interrupt handlers.
+constexpr uint16_t kHandlerSegment = 0x0800;
+constexpr uint16_t kHandlerBase = 0x0100, kHandlerStride = 0x10;
+constexpr uint16_t kBiosIretOff = 0xFF53;
+constexpr uint8_t kKeyboardVector = 9;
+
+}  // namespace
+
+Machine::Machine(Host& host, MachineConfig config)
+    : host_(host), config_(std::move(config)), memory_(1 << 20, 0) {
+  // Every vector points at an IRET in the BIOS, the keyboard's at the BIOS keyboard handler.
+  for (int v = 0; v < 256; ++v) {
+    Poke16(0, static_cast<uint16_t>(v * 4), kBiosIretOff);
+    Poke16(0, static_cast<uint16_t>(v * 4 + 2), kBiosKeyboardSeg);
+  }
+  Poke16(0, kKeyboardVector * 4, kBiosKeyboardOff);
+  if (config_.mouseDriver) mouse_ = std::make_unique<MouseDriver>();
+  dos_ = std::make_unique<Dos>(*this, config_.dir, config_.heapBytes);
+  if (config_.musicPlayer) InstallResident(0x66, MakeMusicPlayer());
+  nextFrame_ = vga_.NextRetraceStart(0);
+  UpdateDeadline();
+}
+
+Machine::~Machine() = default;
+
+uint16_t Machine::Peek16(uint16_t seg, uint16_t off) const {
+  uint32_t a = FarPtr{seg, off}.Linear();
+  return static_cast<uint16_t>(memory_[a] | memory_[(a + 1) & 0xFFFFF] << 8);
+}
+
+void Machine::Poke16(uint16_t seg, uint16_t off, uint16_t value) {
+  uint32_t a = FarPtr{seg, off}.Linear();
+  memory_[a] = value & 0xFF;
+  memory_[(a + 1) & 0xFFFFF] = value >> 8;
+}
+
+uint8_t Machine::In(uint16_t port) {
+  Spend(Costs::kPort);
+  InterruptPoint();
+  if (port == 0x3DA) {
+    uint8_t v = vga_.In(port, now_);
+    // A program polling the status register sees nothing change until the next edge of the
+    // retrace or blank bit, so the clock may go straight there.
+    if (lastWasStatusRead_ && v == lastStatus_) {
+      uint64_t edge = vga_.NextStatusChange(now_);
+      if (edge > now_) Spend(edge - now_);
+    }
+    lastStatus_ = v;
+    lastWasStatusRead_ = true;
+    return v;
+  }
+  lastWasStatusRead_ = false;
+  switch (port) {
+    case 0x60: return keyboard_.ReadData();
+    case 0x61: return keyboard_.ReadControl();
+    case 0x21: return pic_.ReadMask();
+    default:
+      if (port >= 0x3C0 && port <= 0x3DF) return vga_.In(port, now_);
+      return 0xFF;
+  }
+}
+
+void Machine::Out(uint16_t port, uint8_t value) {
+  Spend(Costs::kPort);
+  InterruptPoint();
+  lastWasStatusRead_ = false;
+  switch (port) {
+    case 0x20:
+      pic_.WriteCommand(value);
+      break;
+    case 0x21:
+      pic_.WriteMask(value);
+      break;
+    case 0x61:
+      keyboard_.WriteControl(value);
+      break;
+    default:
+      if (port >= 0x3C0 && port <= 0x3DF) vga_.Out(port, value);
+      break;
+  }
+  InterruptPoint();
+}
+
+uint8_t Machine::VideoRead(uint16_t offset) {
+  Spend(Costs::kVideo);
+  return vga_.ReadMemory(offset);
+}
+
+void Machine::VideoWrite(uint16_t offset, uint8_t value) {
+  Spend(Costs::kVideo);
+  vga_.WriteMemory(offset, value);
+}
+
+void Machine::Int(uint8_t vector, Regs& regs) {
+  Spend(Costs::kInterrupt);
+  InterruptPoint();
+  lastWasStatusRead_ = false;
+  if (trace) trace(frames_, vector, regs.ax);
+  switch (vector) {
+    case 0x10:
+      if (regs.ah() == 0) vga_.SetMode(regs.al());
+      break;
+    case 0x21:
+      dos_->Interrupt(regs);
+      break;
+    case 0x28:  // DOS idle: the program has nothing to do
+      IdlePoint();
+      break;
+    case 0x33:
+      if (!mouse_) {
+        if (regs.ax == 0) regs.ax = 0;  // no driver: reset finds none
+        break;
+      }
+      if (regs.ax == 3) IdlePoint();  // the position call is where a waiting program polls
+      mouse_->Interrupt(regs);
+      break;
+    default:
+      if (Resident* r = ResidentAt(vector)) r->Interrupt(*this, regs);
+      break;
+  }
+  InterruptPoint();
+}
+
+void Machine::EnableInterrupts() {
+  interruptsEnabled_ = true;
+  InterruptPoint();
+}
+
+FarPtr Machine::RegisterHandler(std::function<void()> handler) {
+  handlers_.push_back(std::move(handler));
+  return {kHandlerSegment,
+          static_cast<uint16_t>(kHandlerBase + (handlers_.size() - 1) * kHandlerStride)};
+}
+
+void Machine::InstallResident(uint8_t vector, std::unique_ptr<Resident> resident) {
+  residents_.emplace_back(vector, std::move(resident));
+}
+
+Resident* Machine::ResidentAt(uint8_t vector) {
+  for (auto& [v, r] : residents_)
+    if (v == vector) return r.get();
+  return nullptr;
+}
+
+void Machine::PushScanCode(uint8_t byte) {
+  keyboard_.Push(byte, now_);
+  irqCheck_ = true;
+}
+
+void Machine::SetMouse(int x, int y, uint8_t buttons) {
+  if (mouse_ && mouse_->Set(x, y, buttons)) inputSinceIdle_ = true;
+}
+
+void Machine::RequestQuit() { quitRequested_ = true; }
+
+void Machine::Stop() { End(124, EndReason::Stopped); }
+
+void Machine::End(int code, EndReason reason) { throw ProgramEnd{code, reason}; }
+
+void Machine::CheckQuit() {
+  if (quitRequested_ && !quitDelivered_) {
+    quitDelivered_ = true;
+    End(0, EndReason::Closed);
+  }
+}
+
+void Machine::IdlePoint() {
+  InterruptPoint();
+  CheckQuit();
+  if (inputSinceIdle_) {
+    // Something arrived since the last poll: let the program look at it first.
+    inputSinceIdle_ = false;
+    return;
+  }
+  uint64_t hostNext = host_.Service(*this, now_, !keyboard_.HasPending());
+  CheckQuit();
+  if (inputSinceIdle_) return;
+  uint64_t next = std::min({nextFrame_, hostNext, keyboard_.NextDue()});
+  if (next > now_) {
+    uint64_t reached = host_.Sync(now_, next);
+    if (reached > now_) Spend(reached - now_);
+  }
+  InterruptPoint();
+}
+
+void Machine::CatchUp() {
+  while (now_ >= nextFrame_) {
+    uint64_t at = nextFrame_;
+    nextFrame_ = vga_.NextRetraceStart(at);
+    UpdateDeadline();
+    StartFrame();
+  }
+  UpdateDeadline();
+}
+
+void Machine::StartFrame() {
+  ++frames_;
+  if (vga_.Dirty() || frame_.width == 0) {
+    vga_.Render(frame_);
+    vga_.ClearDirty();
+  }
+  host_.Present(frame_);
+  for (auto& [v, r] : residents_) r->Advance(*this, now_);
+  host_.Service(*this, now_, false);
+  host_.Sync(now_, now_);
+  CheckQuit();
+}
+
+void Machine::UpdateDeadline() { deadline_ = nextFrame_; }
+
+void Machine::DeliverKeyboardIrq() {
+  if (!keyboard_.HasPending()) {
+    irqCheck_ = false;
+    return;
+  }
+  if (now_ < keyboard_.NextDue() || !interruptsEnabled_ || pic_.Masked(1) || pic_.InService(1))
+    return;
+  keyboard_.Deliver(now_);
+  irqCheck_ = keyboard_.HasPending();
+  inputSinceIdle_ = true;
+  pic_.Raise(1);
+  // The interrupt runs with interrupts disabled; its return restores the flags.
+  bool enabled = interruptsEnabled_;
+  interruptsEnabled_ = false;
+  uint16_t off = Peek16(0, kKeyboardVector * 4), seg = Peek16(0, kKeyboardVector * 4 + 2);
+  size_t index = (off - kHandlerBase) / kHandlerStride;
+  if (seg == kHandlerSegment && off >= kHandlerBase && (off - kHandlerBase) % kHandlerStride == 0 &&
+      index < handlers_.size()) {
+    handlers_[index]();
+  } else {
+    BiosKeyboardHandler();
+  }
+  interruptsEnabled_ = enabled;
+}
+
+void Machine::BiosKeyboardHandler() {
+  // Takes the byte off the controller and acknowledges it; no program reads the BIOS's buffer.
+  (void)keyboard_.ReadData();
+  uint8_t control = keyboard_.ReadControl();
+  keyboard_.WriteControl(control | 0x80);
+  keyboard_.WriteControl(control);
+  pic_.WriteCommand(0x20);
+}
+
+}  // namespace pc

@@ -1,0 +1,174 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/frame.h"
+#include "pc/host.h"
+#include "pc/keyboard.h"
+#include "pc/mouse.h"
+#include "pc/vga.h"
+
+namespace pc {
+
+// A register block for software interrupts.
+struct Regs {
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, bp = 0, sp = 0;
+  uint16_t ds = 0, es = 0, ss = 0;
+  bool carry = false;
+
+  uint8_t ah() const { return ax >> 8; }
+  uint8_t al() const { return ax & 0xFF; }
+  void set_ah(uint8_t v) { ax = static_cast<uint16_t>((ax & 0x00FF) | (v << 8)); }
+  void set_al(uint8_t v) { ax = static_cast<uint16_t>((ax & 0xFF00) | v); }
+};
+
+struct FarPtr {
+  uint16_t seg = 0;
+  uint16_t off = 0;
+  uint32_t Linear() const { return ((static_cast<uint32_t>(seg) << 4) + off) & 0xFFFFF; }
+  bool operator==(const FarPtr&) const = default;
+};
+
+// How a run of the program ended. Thrown through the program's code to the runner, which is the
+// only place that catches it.
+enum class EndReason { Exit, Closed, Stopped };
+struct ProgramEnd {
+  int code = 0;
+  EndReason reason = EndReason::Exit;
+};
+
+// A resident program reached through a software interrupt (the music player).
+class Resident {
+ public:
+  virtual ~Resident() = default;
+  virtual void Interrupt(Machine& machine, Regs& regs) = 0;
+  // Called as virtual time moves on, so a player can render in step with the clock.
+  virtual void Advance(Machine& machine, uint64_t now) { (void)machine; (void)now; }
+};
+
+struct MachineConfig {
+  std::filesystem::path dir = ".";  // the program's current folder
+  bool mouseDriver = true;
+  uint32_t heapBytes = 400 * 1024;
+  bool musicPlayer = true;  // the resident player on interrupt 66h
+};
+
+// Costs of the operations the program performs, in virtual nanoseconds: an ISA-bus VGA on a
+// 286-class machine.
+struct Costs {
+  static constexpr uint64_t kPort = 500;
+  static constexpr uint64_t kVideo = 250;
+  static constexpr uint64_t kInterrupt = 2000;
+  static constexpr uint64_t kFileOpen = 100'000;
+  static constexpr uint64_t kFileBytePer1K = 10'000;
+};
+
+class Dos;
+
+// The emulated PC. The program reaches it only through ports, the video window, conventional
+// memory and software interrupts; the host drives it through Host callbacks and the input calls.
+class Machine {
+ public:
+  static constexpr uint16_t kProgramSegment = 0x1000;  // the program's data segment
+  static constexpr uint16_t kBiosKeyboardSeg = 0xF000, kBiosKeyboardOff = 0xE987;
+
+  Machine(Host& host, MachineConfig config);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // --- what the program uses -------------------------------------------------------------
+  uint8_t In(uint16_t port);
+  void Out(uint16_t port, uint8_t value);
+  void OutW(uint16_t port, uint16_t value) {  // low byte to port, high byte to port + 1
+    Out(port, value & 0xFF);
+    Out(port + 1, value >> 8);
+  }
+  uint8_t VideoRead(uint16_t offset);
+  void VideoWrite(uint16_t offset, uint8_t value);
+  void Int(uint8_t vector, Regs& regs);
+  void DisableInterrupts() { interruptsEnabled_ = false; }
+  void EnableInterrupts();
+  // Conventional memory, 1 MiB, addressed segment:offset. The A000h window is not in here.
+  uint8_t* Mem(uint16_t seg, uint16_t off) { return &memory_[FarPtr{seg, off}.Linear()]; }
+  uint8_t* Mem(FarPtr p) { return &memory_[p.Linear()]; }
+  uint16_t Peek16(uint16_t seg, uint16_t off) const;
+  void Poke16(uint16_t seg, uint16_t off, uint16_t value);
+  // Gives a routine of the program a far address that can be stored in the vector table.
+  FarPtr RegisterHandler(std::function<void()> handler);
+
+  // --- what the host uses ----------------------------------------------------------------
+  void PushScanCode(uint8_t byte);  // queued; the controller delivers one byte at a time
+  void SetMouse(int x, int y, uint8_t buttons);  // absolute on the 640x350 screen; bit0 left, bit1 right
+  void RequestQuit();   // the window was closed: the program ends in order at the next point
+  void Stop();          // end the run now (time limit)
+  [[noreturn]] void End(int code, EndReason reason = EndReason::Exit);
+
+  // --- state, for the runner, tools and tests ---------------------------------------------
+  uint64_t Now() const { return now_; }
+  uint64_t FrameNumber() const { return frames_; }
+  const Frame& LastFrame() const { return frame_; }
+  Vga& vga() { return vga_; }
+  const Vga& vga() const { return vga_; }
+  KeyboardController& keyboard() { return keyboard_; }
+  Pic& pic() { return pic_; }
+  MouseDriver* mouse() { return mouse_.get(); }
+  Dos& dos() { return *dos_; }
+  Host& host() { return host_; }
+  const MachineConfig& config() const { return config_; }
+  bool InterruptsEnabled() const { return interruptsEnabled_; }
+  void InstallResident(uint8_t vector, std::unique_ptr<Resident> resident);
+  Resident* ResidentAt(uint8_t vector);
+  // One line per software interrupt the program raises: (frame, vector, ax on entry).
+  std::function<void(uint64_t, uint8_t, uint16_t)> trace;
+
+  // Moves the clock on by `ns`, rendering frames and delivering what falls due on the way.
+  void Spend(uint64_t ns) {
+    now_ += ns;
+    if (now_ >= deadline_) CatchUp();
+  }
+  // Where a waiting program lets time pass: the mouse position call and the DOS idle call.
+  void IdlePoint();
+
+ private:
+  void CatchUp();
+  void StartFrame();
+  void InterruptPoint() {
+    if (irqCheck_) DeliverKeyboardIrq();
+  }
+  void DeliverKeyboardIrq();
+  void UpdateDeadline();
+  void BiosKeyboardHandler();
+  void CheckQuit();
+
+  Host& host_;
+  MachineConfig config_;
+  std::vector<uint8_t> memory_;
+  Vga vga_;
+  KeyboardController keyboard_;
+  Pic pic_;
+  std::unique_ptr<MouseDriver> mouse_;
+  std::unique_ptr<Dos> dos_;
+  std::vector<std::pair<uint8_t, std::unique_ptr<Resident>>> residents_;
+  std::vector<std::function<void()>> handlers_;
+
+  uint64_t now_ = 0;
+  uint64_t nextFrame_ = 0;
+  uint64_t deadline_ = 0;
+  uint64_t frames_ = 0;
+  Frame frame_;
+  bool interruptsEnabled_ = true;
+  bool irqCheck_ = false;
+  bool inputSinceIdle_ = false;
+  bool quitRequested_ = false;
+  bool quitDelivered_ = false;
+  int inHost_ = 0;
+  uint8_t lastStatus_ = 0xFF;
+  bool lastWasStatusRead_ = false;
+};
+
+}  // namespace pc

@@ -1,0 +1,51 @@
+#include "pc/mouse.h"
+
+#include "pc/machine.h"
+
+namespace pc {
+
+bool MouseDriver::Interrupt(Regs& r) {
+  switch (r.ax) {
+    case 0:  // reset: driver present, two buttons, cursor hidden, full-screen limits
+      r.ax = 0xFFFF;
+      r.bx = 2;
+      cursor_ = -1;
+      minX_ = 0;
+      maxX_ = 639;
+      minY_ = 0;
+      maxY_ = 349 + kLineBias;
+      return false;
+    case 1:
+      if (cursor_ < 1) ++cursor_;
+      return false;
+    case 2:
+      --cursor_;
+      return false;
+    case 3:
+      r.bx = buttons_;
+      r.cx = X();
+      r.dx = Y();
+      return true;
+    case 7:
+      minX_ = r.cx < r.dx ? r.cx : r.dx;
+      maxX_ = r.cx < r.dx ? r.dx : r.cx;
+      return false;
+    case 8:
+      minY_ = r.cx < r.dx ? r.cx : r.dx;
+      maxY_ = r.cx < r.dx ? r.dx : r.cx;
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool MouseDriver::Set(int x, int y, uint8_t buttons) {
+  buttons &= 3;
+  if (x == hostX_ && y == hostY_ && buttons == buttons_) return false;
+  hostX_ = x;
+  hostY_ = y;
+  buttons_ = buttons;
+  return true;
+}
+
+}  // namespace pc

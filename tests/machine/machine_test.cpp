@@ -1,0 +1,201 @@
+// The machine's core from outside: DOS files and heap, keyboard controller and interrupts,
+// the idle point, the mouse driver.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "frame/entry.h"
+#include "frame/program.h"
+#include "frame/runtime.h"
+#include "pc/dos.h"
+#include "pc/machine.h"
+#include "support/support.h"
+#include "support/test_host.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::TestHost;
+
+struct Rig {
+  explicit Rig(pc::MachineConfig config = {}) : m(host, Configured(std::move(config), dir)), p(m) {}
+  static pc::MachineConfig Configured(pc::MachineConfig c, const TempDir& d) {
+    c.dir = d.path();
+    return c;
+  }
+  TempDir dir;
+  TestHost host;
+  pc::Machine m;
+  lumo::Program p;
+};
+
+int EndCode(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const pc::ProgramEnd& e) {
+    return e.code;
+  }
+  return -1;
+}
+
+TEST(Dos, OpensPlainNamesInTheFolderOnlyIgnoringCase) {
+  Rig r;
+  testing_support::WriteText(r.dir / "LUMO.PRG", "abcdef");
+  std::filesystem::create_directory(r.dir / "sub");
+  testing_support::WriteText(r.dir / "sub" / "x", "x");
+  struct Case {
+    const char* name;
+    bool opens;
+  } cases[] = {{"lumo.prg", true}, {"LUMO.PRG", true}, {"Lumo.Prg", true},  {"lumo.prgx", false},
+               {"sub/x", false},   {"../x", false},   {"..", false},       {"sub", false},
+               {"", false},        {"/etc/passwd", false}, {"sub\\x", false}, {"c:lumo.prg", false}};
+  for (const auto& c : cases) {
+    int h = lumo::DosOpen(r.p, c.name);
+    EXPECT_EQ(h >= 0, c.opens) << c.name;
+    if (h >= 0) lumo::DosClose(r.p, h);
+  }
+  EXPECT_EQ(r.m.dos().OpenFiles(), 0);
+}
+
+TEST(Dos, SeeksAndReadsIntoConventionalMemory) {
+  Rig r;
+  testing_support::WriteText(r.dir / "data.bin", "0123456789");
+  int h = lumo::DosOpen(r.p, "data.bin");
+  ASSERT_GE(h, 0);
+  lumo::DosSeek(r.p, h, 7);
+  uint8_t* buf = r.p.s.frame.DosText;
+  std::memset(buf, '.', 8);
+  EXPECT_EQ(lumo::DosRead(r.p, h, r.p.Address(buf), 8), 3);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 8), "789.....");
+  lumo::DosClose(r.p, h);
+}
+
+TEST(Dos, CapitalisesAsciiAndPolishLetters) {
+  Rig r;
+  const char text[] = "fnt.fnt \xA5\x86\xA9\x88\xE4\xA2\x98\xAB\xBE";  // ąćęłńóśźż in code page 852
+  std::memcpy(r.p.s.frame.DosText, text, sizeof text - 1);
+  pc::Regs regs = r.p.Registers();
+  regs.ax = 0x6521;
+  regs.dx = r.p.Address(r.p.s.frame.DosText).off;
+  regs.cx = sizeof text - 1;
+  r.m.Int(0x21, regs);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(r.p.s.frame.DosText), sizeof text - 1),
+            "FNT.FNT \xA4\x8F\xA8\x9D\xE3\xE0\x97\x8D\xBD");
+}
+
+TEST(Dos, HeapExhaustionIsRunTimeError203NamingThePlace) {
+  Rig r(pc::MachineConfig{.heapBytes = 40000});
+  pc::FarPtr a = lumo::GetMem(r.p, 16001, "First");
+  pc::FarPtr b = lumo::GetMem(r.p, 16001, "Second");
+  EXPECT_NE(a.seg, b.seg);
+  EXPECT_EQ(EndCode([&] { lumo::GetMem(r.p, 16001, "LoadSectionPictures"); }), 203);
+  EXPECT_EQ(r.host.out, "Runtime error 203 at LoadSectionPictures.\r\n");
+}
+
+TEST(Dos, FreedBlocksAreReused) {
+  Rig r(pc::MachineConfig{.heapBytes = 40000});
+  pc::FarPtr a = lumo::GetMem(r.p, 30000, "A");
+  lumo::FreeMem(r.p, a);
+  pc::FarPtr b = lumo::GetMem(r.p, 30000, "B");
+  EXPECT_EQ(a.seg, b.seg);
+}
+
+TEST(Keyboard, BytesReachTheHandlerOneAtATimeAtLeastAMillisecondApart) {
+  Rig r;
+  std::vector<std::pair<uint8_t, uint64_t>> seen;
+  pc::FarPtr handler = r.m.RegisterHandler([&] {
+    uint8_t code = r.m.In(0x60);
+    uint8_t control = r.m.In(0x61);
+    r.m.Out(0x61, control | 0x80);
+    r.m.Out(0x61, control);
+    seen.push_back({code, r.m.Now()});
+    r.m.Out(0x20, 0x20);
+  });
+  r.m.Poke16(0, 0x24, handler.off);
+  r.m.Poke16(0, 0x26, handler.seg);
+  for (uint8_t b : {0xE0, 0x4B, 0xE0, 0xCB}) r.m.PushScanCode(b);
+  while (seen.size() < 4 && r.m.Now() < 100'000'000) r.m.In(0x21);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].first, 0xE0);
+  EXPECT_EQ(seen[1].first, 0x4B);
+  EXPECT_EQ(seen[3].first, 0xCB);
+  for (int i = 1; i < 4; ++i) EXPECT_GE(seen[i].second - seen[i - 1].second, 1'000'000u);
+}
+
+TEST(Keyboard, MaskedOrUnacknowledgedIrqHoldsTheNextByte) {
+  Rig r;
+  int calls = 0;
+  bool acknowledge = false;
+  pc::FarPtr handler = r.m.RegisterHandler([&] {
+    r.m.In(0x60);
+    ++calls;
+    if (acknowledge) r.m.Out(0x20, 0x20);
+  });
+  r.m.Poke16(0, 0x24, handler.off);
+  r.m.Poke16(0, 0x26, handler.seg);
+  r.m.Out(0x21, r.m.In(0x21) | 0x02);  // mask IRQ 1
+  r.m.PushScanCode(0x1C);
+  r.m.PushScanCode(0x9C);
+  for (int i = 0; i < 20000; ++i) r.m.In(0x21);
+  EXPECT_EQ(calls, 0);
+  r.m.Out(0x21, r.m.In(0x21) & 0xFD);
+  for (int i = 0; i < 20000; ++i) r.m.In(0x21);
+  EXPECT_EQ(calls, 1);  // no end of interrupt: the second byte waits
+  acknowledge = true;
+  r.m.Out(0x20, 0x20);
+  for (int i = 0; i < 20000; ++i) r.m.In(0x21);
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(IdlePoint, WaitingProgramJumpsToTheNextFrameOrHostEvent) {
+  Rig r;
+  pc::Regs regs;
+  regs.ax = 3;
+  r.m.Int(0x33, regs);  // the first poll after start counts as news
+  r.m.Int(0x33, regs);
+  uint64_t frames = r.m.FrameNumber();
+  r.m.Int(0x33, regs);
+  EXPECT_EQ(r.m.FrameNumber(), frames + 1);
+  EXPECT_GT(r.host.idles, 0u);
+
+  uint64_t wake = r.m.Now() + 2'000'000;
+  r.host.onService = [&](pc::Machine&, uint64_t, bool) { return wake; };
+  r.m.Int(0x33, regs);
+  EXPECT_EQ(r.m.Now(), wake);
+}
+
+TEST(Mouse, DriverReportsScreenLinePlusHundredWithinLimits) {
+  Rig r;
+  pc::Regs regs;
+  r.m.Int(0x33, regs);
+  EXPECT_EQ(regs.ax, 0xFFFF);
+  regs = {};
+  regs.ax = 7, regs.cx = 0, regs.dx = 632;
+  r.m.Int(0x33, regs);
+  regs = {};
+  regs.ax = 8, regs.cx = 127, regs.dx = 443;
+  r.m.Int(0x33, regs);
+  struct Case {
+    int x, y;
+    uint16_t cx, dx;
+  } cases[] = {{100, 200, 100, 300}, {639, 349, 632, 443}, {0, 0, 0, 127}, {-5, 20, 0, 127}};
+  for (const auto& c : cases) {
+    r.m.SetMouse(c.x, c.y, 3);
+    regs = {};
+    regs.ax = 3;
+    r.m.Int(0x33, regs);
+    EXPECT_EQ(regs.cx, c.cx);
+    EXPECT_EQ(regs.dx, c.dx);
+    EXPECT_EQ(regs.bx, 3);
+  }
+}
+
+TEST(Mouse, MachineWithoutDriverAnswersResetWithZero) {
+  Rig r(pc::MachineConfig{.mouseDriver = false});
+  pc::Regs regs;
+  regs.ax = 0;
+  r.m.Int(0x33, regs);
+  EXPECT_EQ(regs.ax, 0);
+}
+
+}  // namespace

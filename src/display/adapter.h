@@ -25,3 +25,12 @@ void WriteVideo(Program& p, uint16_t offset, uint8_t value);
 void CopyVideo(Program& p, uint16_t from, uint16_t to, uint16_t count);
 
 }  // namespace lumo
+
+namespace lumo {
+
+// Bare accesses of the video window, for the few places that move latches on their own terms
+// (the software pointer's save and restore).
+uint8_t ReadVideoByte(Program& p, uint16_t offset);
+void StoreVideoByte(Program& p, uint16_t offset, uint8_t value);
+
+}  // namespace lumo

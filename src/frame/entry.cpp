@@ -2,6 +2,9 @@
 
 #include "display/adapter.h"
 #include "frame/runtime.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
+#include "input/pointer.h"
 
 namespace lumo {
 namespace {
@@ -19,15 +22,15 @@ void Main(Program& p) {
   // 2  ShowFirstTitle
   // 3  ShowSecondTitle
   if (MusicOn(p)) MusicInit(p);                     // 4
-  // 5  MousePresent := ResetMouse
-  // 6  InstallKeyboardHandler
+  p.s.input.MousePresent = ResetMouse(p);           // 5
+  InstallKeyboardHandler(p);                        // 6
   // 7  LoadFont
-  // 8  BuildPointerMask
+  BuildPointerMask(p);                              // 8
   // 9  LoadSectionPictures
   // 10 FadeOutTitle
   SetVideoMode(p, 0x10);                            // 11
-  // 12 HideMouseCursor
-  // 13 SetMouseRange(0, 127, 632, 443)
+  HideMouseCursor(p);                               // 12
+  SetMouseRange(p, 0, 127, 632, 443);               // 13
   // 14 PreparePalette16("ega.pal")
   // 15 SelectColourScheme(ColourScheme)
   (void)ColourScheme(p);
@@ -45,14 +48,14 @@ void Main(Program& p) {
   }
   // 25 MenuLoop
   if (MusicOn(p)) MusicStop(p);                     // 26
-  // 27 RemoveKeyboardHandler
+  RemoveKeyboardHandler(p);                         // 27
   SetVideoMode(p, 0x03);                            // 28
   Halt(p, 0);                                       // 29
 }
 
 void RestoreMachine(Program& p) {
   if (p.s.frame.MusicStarted) MusicStop(p);
-  // The keyboard vector goes back here once the handler exists.
+  if (p.s.frame.KeyboardHandlerInstalled) RemoveKeyboardHandler(p);
 }
 
 pc::ProgramEnd RunReader(pc::Machine& machine) {

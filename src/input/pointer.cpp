@@ -1,0 +1,94 @@
+#include "input/pointer.h"
+
+#include "display/adapter.h"
+
+namespace lumo {
+namespace {
+
+constexpr uint16_t kPointerSave = 59760;
+constexpr uint16_t kLineBytes = 160;
+constexpr uint16_t kBottomPanelStart = 56000;  // 350 lines of 160 bytes: below MainArea
+
+bool Present(const Program& p) { return p.s.input.MousePresent == -1; }
+
+}  // namespace
+
+// clang-format off
+const uint8_t PointerBitmap[64] = {
+    0, 1, 0, 1, 0, 0, 0, 0,
+    0, 0, 1, 0, 0, 0, 0, 0,
+    0, 1, 0, 1, 0, 0, 0, 0,
+    0, 0, 0, 0, 1, 1, 1, 0,
+    0, 0, 0, 0, 1, 0, 0, 1,
+    0, 0, 0, 0, 1, 0, 0, 1,
+    0, 0, 0, 0, 0, 1, 1, 0,
+    0, 0, 0, 0, 0, 0, 0, 0,
+};
+// clang-format on
+
+void BuildPointerMask(Program& p) {
+  for (int r = 0; r < 8; ++r) {
+    uint8_t mask = 0;
+    for (int j = 0; j < 8; ++j) mask |= static_cast<uint8_t>(PointerBitmap[8 * r + 7 - j] << j);
+    p.s.input.PointerMask[r] = mask;
+  }
+}
+
+uint16_t PointerRowAddress(uint16_t panColumn, uint16_t line, uint16_t column, uint16_t row) {
+  if (line < 350) {
+    uint16_t m = static_cast<uint16_t>(line * kLineBytes + panColumn + kLineBytes * row);
+    // Rows below the last line of MainArea continue in BottomPanel, which does not pan.
+    if (m < kBottomPanelStart) return m;
+    return static_cast<uint16_t>(m - kBottomPanelStart + column - panColumn);
+  }
+  return static_cast<uint16_t>((line - 350) * kLineBytes + column + kLineBytes * row);
+}
+
+void ShowPointer(Program& p, uint16_t panColumn, uint16_t line, uint16_t column) {
+  if (!Present(p)) return;
+  SetWriteMode(p, 1);
+  for (uint16_t r = 0; r < 8; ++r) {
+    ReadVideoByte(p, PointerRowAddress(panColumn, line, column, r));
+    StoreVideoByte(p, static_cast<uint16_t>(kPointerSave + r), 0);
+  }
+  SetWriteMode(p, 0);
+  SetSetReset(p, 0x0F);
+  SetEnableSetReset(p, 0x0F);
+  for (uint16_t r = 0; r < 7; ++r) {  // row 7 of the shape is empty
+    SetBitMask(p, p.s.input.PointerMask[r]);
+    uint16_t at = PointerRowAddress(panColumn, line, column, r);
+    ReadVideoByte(p, at);
+    StoreVideoByte(p, at, 0);
+  }
+}
+
+void HidePointer(Program& p, uint16_t panColumn, uint16_t line, uint16_t column) {
+  if (!Present(p)) return;
+  SetWriteMode(p, 1);
+  for (uint16_t r = 0; r < 8; ++r) {
+    ReadVideoByte(p, static_cast<uint16_t>(kPointerSave + r));
+    StoreVideoByte(p, PointerRowAddress(panColumn, line, column, r), 0);
+  }
+}
+
+void MovePointer(Program& p, uint16_t column, uint16_t line, uint16_t pan) {
+  if (!Present(p)) return;
+  HidePointerAgain(p);
+  ShowPointer(p, static_cast<uint16_t>(column + pan), line, column);
+  auto& in = p.s.input;
+  in.PointerPan = pan;
+  in.PointerX = column;
+  in.PointerY = line;
+}
+
+void ShowPointerAgain(Program& p) {
+  const auto& in = p.s.input;
+  ShowPointer(p, static_cast<uint16_t>(in.PointerX + in.PointerPan), in.PointerY, in.PointerX);
+}
+
+void HidePointerAgain(Program& p) {
+  const auto& in = p.s.input;
+  HidePointer(p, static_cast<uint16_t>(in.PointerX + in.PointerPan), in.PointerY, in.PointerX);
+}
+
+}  // namespace lumo

@@ -5,6 +5,8 @@
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/pointer.h"
+#include "menu/index.h"
+#include "title/title.h"
 
 namespace lumo {
 namespace {
@@ -19,15 +21,15 @@ uint8_t ColourScheme(const Program& p) { return p.s.frame.ConfigRecord[10]; }
 
 void Main(Program& p) {
   LoadConfig(p);                                    // 1
-  // 2  ShowFirstTitle
-  // 3  ShowSecondTitle
+  ShowFirstTitle(p);                                // 2
+  ShowSecondTitle(p);                               // 3
   if (MusicOn(p)) MusicInit(p);                     // 4
   p.s.input.MousePresent = ResetMouse(p);           // 5
   InstallKeyboardHandler(p);                        // 6
   // 7  LoadFont
   BuildPointerMask(p);                              // 8
   // 9  LoadSectionPictures
-  // 10 FadeOutTitle
+  FadeOutTitle(p);                                  // 10
   SetVideoMode(p, 0x10);                            // 11
   HideMouseCursor(p);                               // 12
   SetMouseRange(p, 0, 127, 632, 443);               // 13
@@ -36,7 +38,7 @@ void Main(Program& p) {
   (void)ColourScheme(p);
   // 16 SetIdentityAttributes
   // 17 BlankPalette16
-  // 18 LoadIndex
+  LoadIndex(p);                                     // 18
   SetLineWidth(p, 160);                             // 19
   SetSplitLine(p, 249);                             // 20
   // 21 LoadLogo

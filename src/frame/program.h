@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "archive/state.h"
 #include "display/state.h"
 #include "frame/state.h"
 #include "input/state.h"
@@ -17,6 +18,7 @@ struct State {
   ReaderState reader;
   MenuState menu;
   InputState input;
+  ArchiveState archive;
 };
 static_assert(sizeof(State) < 65536, "the data segment is one 64 KiB segment");
 

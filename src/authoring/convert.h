@@ -1,0 +1,46 @@
+#pragma once
+// Converters: each turns an editable source (a picture, a text, a font, a palette) into the
+// bytes of an issue entry while an issue is built. The manifest names a converter by its kind.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace authoring {
+
+using OptionValue = std::variant<int64_t, double, bool, std::string>;
+
+// The per-kind options of one entry, as the manifest gives them.
+struct ConvertOptions {
+  std::map<std::string, OptionValue> values;
+  // The manifest's folder: options that name files are relative to it.
+  std::filesystem::path baseDir;
+
+  bool Has(const std::string& name) const { return values.count(name) != 0; }
+  // The option's value, or `fallback` when it is not given; a value of another type throws.
+  int64_t Int(const std::string& name, int64_t fallback) const;
+  bool Bool(const std::string& name, bool fallback) const;
+  std::string String(const std::string& name, const std::string& fallback) const;
+  std::filesystem::path Path(const std::string& name) const;  // resolved against baseDir
+};
+
+using ConvertFunction = std::vector<uint8_t> (*)(const std::filesystem::path& source,
+                                                 const ConvertOptions& options);
+
+struct Converter {
+  std::string kind;
+  ConvertFunction convert;
+  std::vector<std::string> options;  // the option names it accepts
+};
+
+// Every converter there is.
+std::vector<Converter> Converters();
+
+// Runs the converter of `kind` on `source`. Throws std::runtime_error for an unknown kind, an
+// option the converter does not take, or a failure of the conversion.
+std::vector<uint8_t> ConvertSource(const std::string& kind, const std::filesystem::path& source,
+                                   const ConvertOptions& options);
+
+}  // namespace authoring

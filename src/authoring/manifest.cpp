@@ -1,0 +1,277 @@
+#include "authoring/manifest.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <toml++/toml.h>
+
+namespace authoring {
+namespace fs = std::filesystem;
+namespace {
+
+class Parser {
+ public:
+  explicit Parser(std::string sourceName) : sourceName_(std::move(sourceName)) {}
+
+  [[noreturn]] void Fail(const toml::node* at, const std::string& message) const {
+    std::string where = sourceName_;
+    if (at && at->source().begin)
+      where += ":" + std::to_string(at->source().begin.line) + ":" +
+               std::to_string(at->source().begin.column);
+    throw std::runtime_error(where + ": " + message);
+  }
+
+  // Refuses keys the manifest does not know, so that a misspelt key is not silently ignored.
+  void OnlyKeys(const toml::table& t, std::initializer_list<std::string_view> keys,
+                const std::string& what) const {
+    for (auto&& [key, node] : t) {
+      bool known = false;
+      for (std::string_view k : keys) known = known || key.str() == k;
+      if (!known) Fail(&node, what + " has no key \"" + std::string(key.str()) + "\"");
+    }
+  }
+
+  std::optional<std::string> String(const toml::table& t, std::string_view key) const {
+    const toml::node* n = t.get(key);
+    if (!n) return std::nullopt;
+    if (!n->is_string()) Fail(n, "\"" + std::string(key) + "\" must be a string");
+    return n->as_string()->get();
+  }
+
+  std::array<uint8_t, 12> NameBytes(const toml::node& n) const {
+    std::array<uint8_t, 12> bytes{};
+    if (const toml::array* a = n.as_array()) {
+      if (a->size() != bytes.size()) Fail(&n, "name_bytes must list 12 bytes");
+      for (size_t i = 0; i < bytes.size(); ++i) {
+        const toml::node& b = (*a)[i];
+        if (!b.is_integer() || b.as_integer()->get() < 0 || b.as_integer()->get() > 255)
+          Fail(&b, "name_bytes holds bytes 0 to 255");
+        bytes[i] = static_cast<uint8_t>(b.as_integer()->get());
+      }
+      return bytes;
+    }
+    if (!n.is_string()) Fail(&n, "name_bytes must be 24 hex digits or an array of 12 bytes");
+    std::string hex;
+    for (char c : n.as_string()->get())
+      if (c != ' ') hex += c;
+    if (hex.size() != 24) Fail(&n, "name_bytes must be 24 hex digits");
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      auto r = std::from_chars(hex.data() + 2 * i, hex.data() + 2 * i + 2, bytes[i], 16);
+      if (r.ec != std::errc() || r.ptr != hex.data() + 2 * i + 2)
+        Fail(&n, "name_bytes must be 24 hex digits");
+    }
+    return bytes;
+  }
+
+  ConvertOptions Options(const toml::node& n, const fs::path& baseDir) const {
+    const toml::table* t = n.as_table();
+    if (!t) Fail(&n, "options must be a table");
+    ConvertOptions o;
+    o.baseDir = baseDir;
+    for (auto&& [key, v] : *t) {
+      std::string k(key.str());
+      if (v.is_integer())
+        o.values[k] = v.as_integer()->get();
+      else if (v.is_floating_point())
+        o.values[k] = v.as_floating_point()->get();
+      else if (v.is_boolean())
+        o.values[k] = v.as_boolean()->get();
+      else if (v.is_string())
+        o.values[k] = v.as_string()->get();
+      else
+        Fail(&v, "option \"" + k + "\" must be a number, true/false or a string");
+    }
+    return o;
+  }
+
+  ManifestEntry Entry(const toml::node& n, const fs::path& baseDir) const {
+    const toml::table* t = n.as_table();
+    if (!t) Fail(&n, "each entry must be a table ([[entry]])");
+    OnlyKeys(*t, {"name", "file", "source", "convert", "options", "name_bytes"}, "an entry");
+    ManifestEntry e;
+    std::optional<std::string> name = String(*t, "name");
+    if (!name) Fail(&n, "an entry needs a name");
+    e.name = *name;
+    std::optional<std::string> file = String(*t, "file"), source = String(*t, "source"),
+                               convert = String(*t, "convert");
+    if (file && (source || convert))
+      Fail(&n, "entry \"" + e.name + "\" gives both a file and a source to convert");
+    if (!file && !(source && convert))
+      Fail(&n, "entry \"" + e.name + "\" needs a file, or a source and a convert kind");
+    if (file) e.file = *file;
+    if (source) e.source = *source;
+    if (convert) e.convert = *convert;
+    e.options.baseDir = baseDir;
+    if (const toml::node* o = t->get("options")) {
+      if (!convert) Fail(o, "entry \"" + e.name + "\": options belong to a converter");
+      e.options = Options(*o, baseDir);
+    }
+    if (const toml::node* b = t->get("name_bytes")) e.nameBytes = NameBytes(*b);
+    return e;
+  }
+
+  Manifest Read(std::string_view text, const fs::path& baseDir) const {
+    toml::table root;
+    try {
+      root = toml::parse(text, sourceName_);
+    } catch (const toml::parse_error& e) {
+      throw std::runtime_error(sourceName_ + ":" + std::to_string(e.source().begin.line) + ":" +
+                               std::to_string(e.source().begin.column) + ": " +
+                               std::string(e.description()));
+    }
+    OnlyKeys(root, {"stub", "directory_at", "check_names", "entry"}, "the manifest");
+    Manifest m;
+    m.baseDir = baseDir;
+    if (std::optional<std::string> stub = String(root, "stub")) m.stub = *stub;
+    if (const toml::node* d = root.get("directory_at")) {
+      if (!d->is_integer() || d->as_integer()->get() < 0 || d->as_integer()->get() > 0xFFFFFFFF)
+        Fail(d, "directory_at must be a file position");
+      m.directoryAt = static_cast<uint32_t>(d->as_integer()->get());
+    }
+    if (const toml::node* c = root.get("check_names")) {
+      if (!c->is_boolean()) Fail(c, "check_names must be true or false");
+      m.checkNames = c->as_boolean()->get();
+    }
+    const toml::node* entries = root.get("entry");
+    if (!entries) Fail(nullptr, "the manifest lists no entries ([[entry]])");
+    const toml::array* list = entries->as_array();
+    if (!list) Fail(entries, "entries are written as [[entry]] tables");
+    for (const toml::node& n : *list) m.entries.push_back(Entry(n, baseDir));
+    return m;
+  }
+
+ private:
+  std::string sourceName_;
+};
+
+std::string Quote(std::string_view s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string Key(const std::string& k) {
+  bool bare = !k.empty();
+  for (char c : k)
+    bare = bare && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    c == '_' || c == '-');
+  return bare ? k : Quote(k);
+}
+
+std::string Value(const OptionValue& v) {
+  if (const int64_t* i = std::get_if<int64_t>(&v)) return std::to_string(*i);
+  if (const bool* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
+  if (const double* d = std::get_if<double>(&v)) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, *d);
+    std::string s(buf, r.ptr);
+    if (s.find_first_of(".eEn") == std::string::npos) s += ".0";  // keep it a float
+    return s;
+  }
+  return Quote(std::get<std::string>(v));
+}
+
+}  // namespace
+
+std::vector<uint8_t> ReadFileBytes(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw std::runtime_error("cannot read " + path.string() + ": " + std::strerror(errno));
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), {}};
+  if (f.bad()) throw std::runtime_error("cannot read " + path.string());
+  return bytes;
+}
+
+Manifest ParseManifest(std::string_view text, const fs::path& baseDir,
+                       const std::string& sourceName) {
+  return Parser(sourceName).Read(text, baseDir);
+}
+
+Manifest ReadManifest(const fs::path& path) {
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  fs::path base = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  return ParseManifest(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                       base, path.string());
+}
+
+std::string FormatManifest(const Manifest& m) {
+  std::ostringstream out;
+  out << "# lumo issue manifest: the entries in directory order, paths relative to this file.\n";
+  if (!m.stub.empty()) out << "stub = " << Quote(m.stub.generic_string()) << "\n";
+  if (m.directoryAt) out << "directory_at = " << *m.directoryAt << "\n";
+  if (!m.checkNames) out << "check_names = false\n";
+  for (const ManifestEntry& e : m.entries) {
+    out << "\n[[entry]]\nname = " << Quote(e.name) << "\n";
+    if (!e.convert.empty()) {
+      out << "source = " << Quote(e.source.generic_string()) << "\n";
+      out << "convert = " << Quote(e.convert) << "\n";
+      if (!e.options.values.empty()) {
+        out << "options = {";
+        const char* sep = " ";
+        for (const auto& [k, v] : e.options.values) {
+          out << sep << Key(k) << " = " << Value(v);
+          sep = ", ";
+        }
+        out << " }\n";
+      }
+    } else {
+      out << "file = " << Quote(e.file.generic_string()) << "\n";
+    }
+    if (e.nameBytes) {
+      out << "name_bytes = \"";
+      char buf[3];
+      for (uint8_t b : *e.nameBytes) {
+        std::snprintf(buf, sizeof buf, "%02X", b);
+        out << buf;
+      }
+      out << "\"\n";
+    }
+  }
+  return out.str();
+}
+
+void WriteManifest(const fs::path& path, const Manifest& manifest) {
+  std::string text = FormatManifest(manifest);
+  WriteFileAtomically(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<IssueEntry> LoadEntries(const Manifest& m) {
+  std::vector<IssueEntry> entries;
+  for (size_t i = 0; i < m.entries.size(); ++i) {
+    const ManifestEntry& e = m.entries[i];
+    IssueEntry out;
+    out.name = e.name;
+    out.nameBytes = e.nameBytes;
+    try {
+      out.data = e.convert.empty() ? ReadFileBytes(m.baseDir / e.file)
+                                   : ConvertSource(e.convert, m.baseDir / e.source, e.options);
+    } catch (const std::exception& x) {
+      throw std::runtime_error("entry " + std::to_string(i) + " \"" + e.name + "\": " + x.what());
+    }
+    entries.push_back(std::move(out));
+  }
+  return entries;
+}
+
+std::vector<uint8_t> BuildFromManifest(const Manifest& m) {
+  IssueLayout layout;
+  if (!m.stub.empty()) layout.stub = ReadFileBytes(m.baseDir / m.stub);
+  layout.directoryAt = m.directoryAt;
+  layout.checkNames = m.checkNames;
+  return BuildIssue(LoadEntries(m), layout);
+}
+
+}  // namespace authoring

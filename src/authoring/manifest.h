@@ -1,0 +1,65 @@
+#pragma once
+// The manifest of an issue: which stub, which entries in which order, and where each entry's
+// bytes come from. Written in TOML:
+//
+//   stub = "stub.exe"          # optional; without it the file gets our own small stub
+//   directory_at = 17600       # optional; pads the stub so the directory starts here
+//   check_names = true         # optional; false stores names byte for byte, unchecked
+//
+//   [[entry]]
+//   name = "fnt.fnt"           # stored upper-cased
+//   file = "fnt.fnt"           # the entry's bytes as they are, relative to the manifest
+//   name_bytes = "464E542E464E540000000000"   # optional: all 12 stored name bytes
+//
+//   [[entry]]
+//   name = "pomoc.txt"
+//   source = "pomoc.md"        # or an editable source ...
+//   convert = "text"           # ... and the converter that makes the entry from it
+//   options = { width = 38 }   # optional, the converter's own options
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "authoring/convert.h"
+#include "authoring/issue_writer.h"
+
+namespace authoring {
+
+struct ManifestEntry {
+  std::string name;
+  std::filesystem::path file;    // the bytes as they are; or
+  std::filesystem::path source;  // a source for
+  std::string convert;           // this converter,
+  ConvertOptions options;        // with these options
+  std::optional<std::array<uint8_t, 12>> nameBytes;
+};
+
+struct Manifest {
+  std::filesystem::path baseDir;  // the manifest's folder: every path is relative to it
+  std::filesystem::path stub;     // empty: our own stub
+  std::optional<uint32_t> directoryAt;
+  bool checkNames = true;
+  std::vector<ManifestEntry> entries;
+};
+
+// Throws std::runtime_error naming `sourceName`, the line and the column of the fault.
+Manifest ParseManifest(std::string_view text, const std::filesystem::path& baseDir,
+                       const std::string& sourceName = "manifest");
+Manifest ReadManifest(const std::filesystem::path& path);
+
+// TOML text that ParseManifest reads back as the same manifest.
+std::string FormatManifest(const Manifest& manifest);
+void WriteManifest(const std::filesystem::path& path, const Manifest& manifest);
+
+// Reads the stub and every entry's file, or converts its source; the issue file's bytes.
+// Errors name the entry.
+std::vector<IssueEntry> LoadEntries(const Manifest& manifest);
+std::vector<uint8_t> BuildFromManifest(const Manifest& manifest);
+
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path);
+
+}  // namespace authoring

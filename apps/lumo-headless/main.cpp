@@ -1,0 +1,128 @@
+// lumo-headless: the reader on a virtual clock, with scripted input and PNG frames.
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/headless/headless_host.h"
+
+namespace {
+
+constexpr const char* kFooter = R"(
+The program runs with DIR as its current folder. Its standard output goes to standard output
+byte for byte; lumo-headless's own messages go to standard error. Relative paths of the other
+options are taken from lumo-headless's own current folder. The same arguments give the same
+frames and output every time.
+
+Script, one command a line ('#' starts a comment, blank lines are ignored):
+  frames N               let N frames of virtual time pass (70.086 a second)
+  wait                   run until the program waits for input with nothing pending;
+                         fails after 60 s of virtual time
+  key NAME|0xHH          press, and release 50 ms later (the command ends with the release)
+  keydown NAME|0xHH      press only
+  keyup NAME|0xHH        release only
+  mouse X Y              move to X Y on the 640x350 screen
+  press left|right       release left|right
+  click left|right [X Y] (move,) press, and release 50 ms later
+  snap FILE.png          write the last shown frame into the snapshots folder
+  close                  close the window: the program ends in order (the last command)
+Key names: esc enter space tab backspace a-z 0-9 f1-f12, and the grey keys up down left right
+home end pgup pgdn ins del (sent with their E0 prefix, as a keyboard sends them). 0xHH is a make
+code of scan code set 1 (01-7F); its release is HH+80. Bytes reach the keyboard controller at
+least 1 ms apart.
+
+When the script ends and the program still runs, it runs on until it ends or until
+--max-seconds of virtual time (counted from the start, script included) have passed.
+
+--record writes frame-NNNNNN.png for every frame, NNNNNN the machine's frame number (the first
+frame is frame-000001.png). PNGs are 8-bit RGB at the native size (640x350, 320x200, 640x400
+in text mode). Missing output folders are made.
+
+--trace writes one line for each software interrupt the program raises, in lower-case hex:
+  <frame> int <NN> ax=<HHHH>        e.g. "12 int 10 ax=0010"
+where <frame> is the number of frames shown before the call.
+
+Exit status: the program's exit code; 2 bad arguments, an unreadable or bad script, or an output
+folder or file that cannot be written (nothing is run); 3 a script command failed during the run
+(wait timed out, snap before the first frame) or an output could not be written; 124 the
+--max-seconds limit was reached; 1 an internal fault.)";
+
+std::string ReadScript(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw headless::UsageError("--script " + path + ": cannot read the file");
+  std::stringstream ss;
+  ss << f.rdbuf();
+  if (f.bad()) throw headless::UsageError("--script " + path + ": cannot read the file");
+  return ss.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Runs the lumo reader on a virtual clock, with scripted input and PNG frames."};
+  app.name("lumo-headless");
+  std::string dir = ".", scriptPath, snapshots = ".", record, trace;
+  bool noMouse = false;
+  uint32_t heap = pc::MachineConfig{}.heapBytes;
+  double maxSeconds = 600;
+  app.add_option("--dir", dir, "the program's current folder (default: the current folder)");
+  auto* scriptOption = app.add_option("--script", scriptPath, "input script (see below)");
+  auto* snapOption =
+      app.add_option("--snapshots", snapshots, "where 'snap' writes (default: the current folder)");
+  auto* recordOption = app.add_option("--record", record, "write every frame into this folder");
+  auto* traceOption =
+      app.add_option("--trace", trace, "write the program's software interrupts to this file");
+  app.add_flag("--no-mouse", noMouse, "run the machine without a mouse driver");
+  app.add_option("--heap", heap, "heap size in bytes (default: " + std::to_string(heap) + ")");
+  app.add_option("--max-seconds", maxSeconds, "virtual time limit of the run (default: 600)")
+      ->check(CLI::Range(0.001, 1e7));
+  app.footer(kFooter);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int code = app.exit(e);  // help to standard output, errors to standard error
+    return code == 0 ? 0 : headless::kExitUsage;
+  }
+
+  try {
+    headless::Options options;
+    options.dir = dir;
+    if (scriptOption->count() > 0) {
+      std::string text = ReadScript(scriptPath);
+      try {
+        options.script = headless::ParseScript(text);
+      } catch (const headless::ScriptError& e) {
+        throw headless::UsageError("--script " + scriptPath + ": " + e.what());
+      }
+    }
+    options.snapshots = snapshots;
+    options.snapshotsGiven = snapOption->count() > 0;
+    if (recordOption->count() > 0) options.record = record;
+    if (traceOption->count() > 0) options.trace = trace;
+    options.mouseDriver = !noMouse;
+    options.heapBytes = heap;
+    options.maxNs = static_cast<uint64_t>(std::llround(maxSeconds * 1e9));
+
+    headless::HeadlessHost host(std::move(options), stdout, stderr);
+    try {
+      host.Prepare();
+    } catch (const headless::UsageError& e) {
+      std::fprintf(stderr, "lumo-headless: %s\n", e.what());
+      return headless::kExitUsage;
+    }
+    int status = host.Run();
+    std::fflush(stdout);
+    return status;
+  } catch (const headless::UsageError& e) {
+    std::fprintf(stderr, "lumo-headless: %s\n", e.what());
+    return headless::kExitUsage;
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "lumo-headless: internal fault: %s\n", e.what());
+    return headless::kExitInternal;
+  }
+}

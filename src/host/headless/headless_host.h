@@ -1,0 +1,106 @@
+#pragma once
+// The headless host: runs the program on the virtual clock alone, as fast as the computer
+// allows, feeds it a script's input and writes its frames as PNG. Everything is driven from the
+// machine's calls to the host: the script advances inside Service.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "host/headless/script.h"
+#include "pc/host.h"
+#include "pc/machine.h"
+
+namespace headless {
+
+// Exit statuses of lumo-headless besides the program's own exit code.
+inline constexpr int kExitInternal = 1;    // a fault of the runner itself
+inline constexpr int kExitUsage = 2;       // bad arguments, script or output folder; nothing ran
+inline constexpr int kExitRunFailed = 3;   // a script command failed during the run (a wait timed
+                                           // out, snap before the first frame) or an output file
+                                           // could not be written
+inline constexpr int kExitTimeLimit = 124; // --max-seconds of virtual time passed
+
+inline constexpr uint64_t kNsPerSecond = 1'000'000'000;
+inline constexpr uint64_t kKeyHoldNs = 50'000'000;        // a key or button press, press to release
+inline constexpr uint64_t kWaitLimitNs = 60 * kNsPerSecond;  // how long `wait` waits
+
+struct Options {
+  std::filesystem::path dir = ".";  // the program's current folder
+  Script script;
+  std::filesystem::path snapshots = ".";  // where `snap` writes
+  bool snapshotsGiven = false;            // checked even when the script takes no snapshot
+  std::optional<std::filesystem::path> record;  // every frame as frame-NNNNNN.png
+  std::optional<std::filesystem::path> trace;   // one line a software interrupt
+  bool mouseDriver = true;
+  uint32_t heapBytes = pc::MachineConfig{}.heapBytes;
+  uint64_t maxNs = 600 * kNsPerSecond;  // virtual time the whole run may take
+};
+
+// Options that cannot work; what() says why. Nothing has been run or written.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A program to run: the reader, or a stand-in in tests.
+using ProgramMain = std::function<pc::ProgramEnd(pc::Machine&)>;
+
+class HeadlessHost : public pc::Host {
+ public:
+  // The program's standard output goes to `out`, the runner's own messages to `err`.
+  HeadlessHost(Options options, std::FILE* out, std::FILE* err);
+  ~HeadlessHost() override;
+  HeadlessHost(const HeadlessHost&) = delete;
+  HeadlessHost& operator=(const HeadlessHost&) = delete;
+
+  // Checks the options against each other and makes the output folders and the trace file
+  // ready. Throws UsageError.
+  void Prepare();
+  // Runs `program` (by default the reader) on a fresh machine to its end and returns the exit
+  // status for lumo-headless.
+  int Run(const ProgramMain& program);
+  int Run();
+
+  // pc::Host
+  void Present(const pc::Frame& frame) override;
+  uint64_t Service(pc::Machine& machine, uint64_t now, bool idle) override;
+  void Stdout(const uint8_t* data, size_t size) override;
+  void Note(const std::string& text) override;
+
+  static std::string RecordName(uint64_t frameNumber);  // "frame-000001.png"
+
+ private:
+  // Runs the current command as far as it goes; returns true when it is done, otherwise sets
+  // `next` to the virtual time it waits for.
+  bool Step(pc::Machine& m, const Command& c, uint64_t now, bool idle, uint64_t& next);
+  void Begin(pc::Machine& m, const Command& c, uint64_t now);
+  void PushBytes(pc::Machine& m, const std::vector<uint8_t>& bytes);
+  // Ends the run with kExitRunFailed after `message`. Does not return.
+  [[noreturn]] void Fail(pc::Machine& m, const std::string& message);
+  void FinishTrace();
+  void ReportUnrun();
+
+  Options options_;
+  std::FILE* out_;
+  std::FILE* err_;
+  std::FILE* traceFile_ = nullptr;
+  std::filesystem::path traceTemp_;
+  pc::Machine* machine_ = nullptr;
+
+  // The script cursor.
+  size_t cursor_ = 0;
+  bool begun_ = false;     // the current command has started (its press was sent)
+  bool sentNow_ = false;   // input went to the machine in this Service call
+  uint64_t due_ = 0;       // frames: the frame number to reach; others: the virtual time
+  int mouseX_ = 320, mouseY_ = 175;
+  uint8_t buttons_ = 0;
+
+  std::optional<std::string> failure_;
+  bool timeLimitHit_ = false;
+};
+
+}  // namespace headless

@@ -1,0 +1,45 @@
+#pragma once
+// Virtual time against the wall clock, and the bounds on queued sound: pure arithmetic, so the
+// policies can be checked without a window or a sound card.
+#include <cstddef>
+#include <cstdint>
+
+namespace sdlhost {
+
+// Ties the machine's virtual clock to the wall clock (both in nanoseconds). The machine runs
+// ahead of the wall clock only by sleeping it off; when it falls behind (a slow frame, the
+// process stopped) it catches up at full speed for at most kMaxLagNs, and past that the tie is
+// moved, so that the machine does not race through seconds of missed time.
+class Pacer {
+ public:
+  static constexpr uint64_t kMaxLagNs = 100'000'000;
+
+  void Start(uint64_t virt, uint64_t wall) {
+    virtAnchor_ = virt;
+    wallAnchor_ = wall;
+  }
+  // The wall time at which virtual time `virt` is due.
+  uint64_t WallFor(uint64_t virt) const;
+  // The virtual time the wall clock `wall` stands for.
+  uint64_t VirtualFor(uint64_t wall) const;
+  // Called with the machine's time `virt` at wall time `wall`: re-ties the clocks when the
+  // machine is more than kMaxLagNs behind.
+  void Keep(uint64_t virt, uint64_t wall);
+
+ private:
+  uint64_t virtAnchor_ = 0;
+  uint64_t wallAnchor_ = 0;
+};
+
+// What to do with a chunk of rendered sound so that the queue ahead of the sound card stays
+// short: after an underrun (an empty queue) lay down a cushion of silence first; never let the
+// queue grow past `highFrames`, dropping the oldest part of the chunk instead.
+struct AudioPlan {
+  size_t silenceFrames = 0;  // queued before the chunk
+  size_t skipFrames = 0;     // dropped from the start of the chunk
+  bool operator==(const AudioPlan&) const = default;
+};
+AudioPlan PlanAudio(size_t queuedFrames, size_t chunkFrames, size_t cushionFrames,
+                    size_t highFrames);
+
+}  // namespace sdlhost

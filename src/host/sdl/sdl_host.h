@@ -1,0 +1,103 @@
+#pragma once
+// The desktop host: the machine's screen in a resizable window at a monitor's 4:3 shape, its
+// keyboard and mouse from SDL, its sound to the sound card, its clock paced to the wall clock.
+#include <SDL.h>
+
+#include <bitset>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "host/sdl/keymap.h"
+#include "host/sdl/pacing.h"
+#include "host/sdl/placement.h"
+#include "pc/host.h"
+#include "pc/machine.h"
+
+namespace sdlhost {
+
+struct SdlOptions {
+  std::string title = "lumo";
+  bool fullscreen = false;
+  std::optional<int> scale;  // initial window size as a multiple of 640x480; none: fit the display
+  Filter filter = Filter::Sharp;
+  bool mouseDriver = true;   // the machine has a mouse driver, so the program draws a pointer
+  bool mute = false;
+  std::filesystem::path screenshots = ".";
+};
+
+class SdlHost : public pc::Host {
+ public:
+  explicit SdlHost(SdlOptions options);
+  ~SdlHost() override;
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  // Opens the window and, unless muted, the sound device. False, with the reason in `error`,
+  // when there is no display to open a window on.
+  bool Open(std::string& error);
+
+  void Present(const pc::Frame& frame) override;
+  uint64_t Service(pc::Machine& machine, uint64_t now, bool idle) override;
+  uint64_t Sync(uint64_t now, uint64_t until) override;
+  void Stdout(const uint8_t* data, size_t size) override;
+  void Audio(const int16_t* samples, size_t frames) override;
+  int AudioRate() const override { return kAudioRate; }
+
+ private:
+  static constexpr int kAudioRate = 48000;
+
+  void OpenAudio();
+  static bool Wanted(const SDL_Event& e);
+  // Moves SDL's queued events to ours; true when one of them was input or a window change.
+  bool Drain();
+  // Handles one event; false when the rest must wait for the program's next look (a mouse
+  // button changed, and the program must see each change).
+  bool Handle(pc::Machine& machine, const SDL_Event& e, uint64_t now);
+  void KeyDown(pc::Machine& machine, SDL_Scancode key, uint16_t mod, uint64_t now);
+  void KeyUp(pc::Machine& machine, SDL_Scancode key);
+  void ReleaseAllKeys(pc::Machine& machine);
+  void Send(pc::Machine& machine, const ScanBytes& bytes);
+  void MouseAt(pc::Machine& machine, int wx, int wy);
+  void ShowCursor(bool show);
+  void ToggleFullscreen();
+  void Screenshot();
+
+  bool CanDraw(uint64_t wall) const;
+  void Draw(uint64_t wall);
+  bool PrepareNativeTexture();
+  uint64_t WallNow() const;
+
+  SdlOptions options_;
+  bool videoUp_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* native_ = nullptr;     // the frame at its own size
+  SDL_Texture* prescaled_ = nullptr;  // Filter::Sharp: whole-number copies of it
+  Size nativeSize_, prescaledSize_;
+  bool targets_ = false;              // the renderer can draw into textures
+  uint64_t presentIntervalNs_ = 0;    // with vsync: about one refresh of the display
+  SDL_AudioDeviceID audio_ = 0;
+
+  pc::Frame shown_;               // the machine's latest picture
+  bool uploadPending_ = false;    // shown_ is not in the texture yet
+  bool prescalePending_ = false;  // the sharp copy must be redrawn
+  bool drawPending_ = false;      // the window does not show shown_ yet
+  uint64_t lastDrawWall_ = 0;
+
+  Pacer pacer_;
+  bool paced_ = false;
+  uint64_t wallOrigin_ = 0;
+
+  std::deque<SDL_Event> events_;
+  std::bitset<SDL_NUM_SCANCODES> sent_;  // keys whose make code went to the machine
+  Typematic typematic_;
+  uint8_t buttons_ = 0;
+  int mouseX_ = -1, mouseY_ = -1;  // last window place of the host pointer
+  bool cursorShown_ = true;
+  int nextScreenshot_ = 1;
+};
+
+}  // namespace sdlhost

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "authoring/module_writer.h"
+
 namespace authoring {
 namespace {
 
@@ -39,6 +41,7 @@ std::filesystem::path ConvertOptions::Path(const std::string& name) const {
 // One line per kind: {"kind", Function, {"option", ...}}.
 std::vector<Converter> Converters() {
   return {
+      {"module", ConvertModule, {}},
   };
 }
 

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <numbers>
+#include <sstream>
 #include <stdexcept>
+
+#include "authoring/convert.h"
 
 namespace authoring {
 namespace {
@@ -186,6 +190,18 @@ std::vector<uint8_t> WriteModule(const Score& score) {
 
 std::vector<uint8_t> BuildModule(const std::string& scoreText) {
   return WriteModule(ParseScore(scoreText));
+}
+
+std::vector<uint8_t> ConvertModule(const std::filesystem::path& source, const ConvertOptions&) {
+  std::ifstream in(source, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + source.string());
+  std::stringstream text;
+  text << in.rdbuf();
+  try {
+    return BuildModule(text.str());
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(source.filename().string() + ": " + e.what());
+  }
 }
 
 }  // namespace authoring

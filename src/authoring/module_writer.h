@@ -1,10 +1,13 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace authoring {
+
+struct ConvertOptions;
 
 // A 4-channel ProTracker module ("M.K.") made from a small text score, with its samples
 // synthesised here, so that the sample issue's music is entirely our own. The score format is
@@ -61,6 +64,9 @@ std::vector<uint8_t> WriteModule(const Score& score);
 
 // ParseScore then WriteModule.
 std::vector<uint8_t> BuildModule(const std::string& scoreText);
+
+// The converter of kind "module": a score file to module bytes. Errors name the file and line.
+std::vector<uint8_t> ConvertModule(const std::filesystem::path& source, const ConvertOptions& options);
 
 // How long one pass through the order list plays: rows x speed x 2.5 / tempo seconds.
 double PlayingSeconds(const Score& score);

@@ -2,7 +2,10 @@
 
 #include <stdexcept>
 
+#include "authoring/font.h"
 #include "authoring/module_writer.h"
+#include "authoring/palette.h"
+#include "authoring/pictures.h"
 
 namespace authoring {
 namespace {
@@ -42,6 +45,9 @@ std::filesystem::path ConvertOptions::Path(const std::string& name) const {
 std::vector<Converter> Converters() {
   return {
       {"module", ConvertModule, {}},
+      {"picture", ConvertPicture, {"width", "height", "count", "palette"}},
+      {"palette", ConvertPalette, {}},
+      {"font", ConvertFont, {}},
   };
 }
 

@@ -17,6 +17,8 @@ struct ConvertOptions {
   std::map<std::string, OptionValue> values;
   // The manifest's folder: options that name files are relative to it.
   std::filesystem::path baseDir;
+  // The entry being made, as the manifest names it: some converters infer sizes from it.
+  std::string entryName;
 
   bool Has(const std::string& name) const { return values.count(name) != 0; }
   // The option's value, or `fallback` when it is not given; a value of another type throws.

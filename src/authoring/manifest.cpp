@@ -255,9 +255,11 @@ std::vector<IssueEntry> LoadEntries(const Manifest& m) {
     IssueEntry out;
     out.name = e.name;
     out.nameBytes = e.nameBytes;
+    ConvertOptions options = e.options;
+    options.entryName = e.name;
     try {
       out.data = e.convert.empty() ? ReadFileBytes(m.baseDir / e.file)
-                                   : ConvertSource(e.convert, m.baseDir / e.source, e.options);
+                                   : ConvertSource(e.convert, m.baseDir / e.source, options);
     } catch (const std::exception& x) {
       throw std::runtime_error("entry " + std::to_string(i) + " \"" + e.name + "\": " + x.what());
     }

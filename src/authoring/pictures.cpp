@@ -1,0 +1,158 @@
+#include "authoring/pictures.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <stdexcept>
+
+namespace authoring {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Size(int width, int height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::string Pixel(int x, int y) { return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+
+std::string HexColour(const util::Rgb& c) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c[0], c[1], c[2]);
+  return buf;
+}
+
+std::string Expected(const PictureShape& shape) {
+  if (shape.count == 1) return Size(shape.width, shape.height);
+  return Size(shape.width, shape.height * shape.count) + " (" + std::to_string(shape.count) +
+         " pictures of " + Size(shape.width, shape.height) + " stacked), or " +
+         std::to_string(shape.count) + " PNGs of " + Size(shape.width, shape.height);
+}
+
+// Appends the colour indices of `source`'s pixels to `out`.
+void AppendIndices(const PictureSource& source, const Palette16* palette,
+                   std::vector<uint8_t>& out) {
+  const util::PngImage& image = source.image;
+  if (image.source == util::PngImage::Source::Palette) {
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        const uint8_t index = image.pixels[static_cast<size_t>(y) * image.width + x];
+        if (index >= kPaletteColours)
+          throw std::runtime_error(source.name + ": " + Pixel(x, y) + " has palette index " +
+                                   std::to_string(index) +
+                                   "; only indices 0..15 are colours of the issue");
+        out.push_back(index);
+      }
+    }
+    return;
+  }
+  if (!palette)
+    throw std::runtime_error(source.name +
+                             ": not a palette PNG, so its colours need the issue's palette to "
+                             "be matched against (option \"palette\")");
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const util::Rgb c = image.At(x, y);
+      const std::array<uint8_t, 3> six = {Scale8To6(c[0]), Scale8To6(c[1]), Scale8To6(c[2])};
+      int found = -1;
+      for (int i = 0; i < kPaletteColours && found < 0; ++i) {
+        if (std::equal(six.begin(), six.end(), palette->begin() + 3 * i)) found = i;
+      }
+      if (found < 0)
+        throw std::runtime_error(source.name + ": " + Pixel(x, y) + " has colour " +
+                                 HexColour(c) + ", which is none of the palette's 16 colours");
+      out.push_back(static_cast<uint8_t>(found));
+    }
+  }
+}
+
+bool IsPng(const fs::path& p) {
+  std::string ext = p.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == ".png";
+}
+
+}  // namespace
+
+std::optional<PictureShape> PictureShapeFor(std::string_view entryName) {
+  std::string name(entryName);
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (name == "logo.raw") return PictureShape{640, 28, 1};
+  if (name == "dol.raw") return PictureShape{640, 100, 1};
+  if (name == "szp.raw") return PictureShape{320, 221, 1};
+  if (name == "dzial.raw") return PictureShape{320, 50, 6};
+  return std::nullopt;
+}
+
+std::vector<uint8_t> PictureFromPngs(std::span<const PictureSource> sources,
+                                     const PictureShape& shape, const Palette16* palette) {
+  if (sources.empty()) throw std::runtime_error("a picture needs at least one PNG");
+  std::vector<uint8_t> out;
+  out.reserve(shape.Bytes());
+  const bool stacked = sources.size() == 1;
+  if (!stacked && sources.size() != static_cast<size_t>(shape.count))
+    throw std::runtime_error(sources[0].name + " and the others: " + std::to_string(sources.size()) +
+                             " PNGs; expected " + Expected(shape));
+  const int height = stacked ? shape.height * shape.count : shape.height;
+  for (const PictureSource& s : sources) {
+    if (s.image.width != shape.width || s.image.height != height)
+      throw std::runtime_error(s.name + ": the picture is " + Size(s.image.width, s.image.height) +
+                               "; expected " + (stacked ? Expected(shape) : Size(shape.width, height)));
+    AppendIndices(s, palette, out);
+  }
+  return out;
+}
+
+bool IsPlainPicture(std::span<const uint8_t> raw, const PictureShape& shape) {
+  return raw.size() == shape.Bytes() &&
+         std::all_of(raw.begin(), raw.end(), [](uint8_t b) { return b < kPaletteColours; });
+}
+
+std::vector<uint8_t> PictureToPng(std::span<const uint8_t> raw, const PictureShape& shape,
+                                  const Palette16& palette) {
+  if (!IsPlainPicture(raw, shape))
+    throw std::runtime_error("the picture is not " + std::to_string(shape.Bytes()) +
+                             " bytes of colours 0..15");
+  std::array<util::Rgb, kPaletteColours> colours;
+  for (int i = 0; i < kPaletteColours; ++i) colours[i] = PaletteColour(palette, i);
+  return util::EncodePngIndexed(shape.width, shape.height * shape.count, raw, colours);
+}
+
+std::vector<uint8_t> ConvertPicture(const fs::path& source, const ConvertOptions& options) {
+  PictureShape shape;
+  if (options.Has("width") || options.Has("height")) {
+    shape.width = static_cast<int>(options.Int("width", 0));
+    shape.height = static_cast<int>(options.Int("height", 0));
+    shape.count = static_cast<int>(options.Int("count", 1));
+    if (shape.width <= 0 || shape.height <= 0 || shape.count <= 0 ||
+        shape.width > util::kPngMaxSide || shape.height * int64_t{shape.count} > util::kPngMaxSide)
+      throw std::runtime_error(source.string() + ": options width, height and count must be " +
+                               "positive and within " + std::to_string(util::kPngMaxSide));
+  } else if (std::optional<PictureShape> known = PictureShapeFor(options.entryName)) {
+    shape = *known;
+  } else {
+    throw std::runtime_error(source.string() + ": entry \"" + options.entryName +
+                             "\" is no picture of known size; give options width and height");
+  }
+
+  std::optional<Palette16> palette;
+  if (options.Has("palette")) palette = ReadPaletteSource(options.Path("palette"));
+
+  std::vector<PictureSource> sources;
+  if (fs::is_directory(source)) {
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(source))
+      if (e.is_regular_file() && IsPng(e.path())) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    if (files.empty()) throw std::runtime_error(source.string() + ": a folder with no PNG files");
+    for (const fs::path& f : files) sources.push_back({f.string(), util::ReadPng(f)});
+  } else {
+    sources.push_back({source.string(), util::ReadPng(source)});
+  }
+  return PictureFromPngs(sources, shape, palette ? &*palette : nullptr);
+}
+
+}  // namespace authoring

@@ -4,11 +4,12 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
 #include "authoring/codepage852.h"
-#include "authoring/manifest.h"
 
 namespace authoring {
 namespace {
@@ -32,6 +33,15 @@ constexpr std::array<char16_t, 32> kLowSymbols = {
     u'\u2191', u'\u2193', u'\u2192', u'\u2190', u'\u221F', u'\u2194', u'\u25B2', u'\u25BC',
 };
 constexpr char32_t kHouse = U'\u2302';
+
+// Kept apart from the manifest's file helpers so that the font tooling builds on its own.
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw std::runtime_error("cannot read " + path.string());
+  std::string text{std::istreambuf_iterator<char>(f), {}};
+  if (f.bad()) throw std::runtime_error("cannot read " + path.string());
+  return text;
+}
 
 std::string Hex(char32_t c) {
   char buf[16];
@@ -266,9 +276,7 @@ std::vector<uint8_t> ConvertFont(const std::filesystem::path& source, const Conv
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (ext == ".bdf") {
-    const std::vector<uint8_t> bytes = ReadFileBytes(source);
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return FontFromBdf(ParseBdf(text, source.string())).font;
+    return FontFromBdf(ParseBdf(ReadText(source), source.string())).font;
   }
   return FontFromSheet(util::ReadPng(source), source.string());
 }

@@ -46,6 +46,9 @@ in text mode). Missing output folders are made.
   <frame> int <NN> ax=<HHHH>        e.g. "12 int 10 ax=0010"
 where <frame> is the number of frames shown before the call.
 
+--audio writes the sound of the music player over the whole run, from time 0 to the end,
+silence included: 16-bit stereo PCM WAV at 48000 Hz.
+
 Exit status: the program's exit code; 2 bad arguments, an unreadable or bad script, or an output
 folder or file that cannot be written (nothing is run); 3 a script command failed during the run
 (wait timed out, snap before the first frame) or an output could not be written; 124 the
@@ -65,7 +68,7 @@ std::string ReadScript(const std::string& path) {
 int main(int argc, char** argv) {
   CLI::App app{"Runs the lumo reader on a virtual clock, with scripted input and PNG frames."};
   app.name("lumo-headless");
-  std::string dir = ".", scriptPath, snapshots = ".", record, trace;
+  std::string dir = ".", scriptPath, snapshots = ".", record, trace, audio;
   bool noMouse = false;
   uint32_t heap = pc::MachineConfig{}.heapBytes;
   double maxSeconds = 600;
@@ -76,6 +79,8 @@ int main(int argc, char** argv) {
   auto* recordOption = app.add_option("--record", record, "write every frame into this folder");
   auto* traceOption =
       app.add_option("--trace", trace, "write the program's software interrupts to this file");
+  auto* audioOption =
+      app.add_option("--audio", audio, "write the sound of the run to this WAV file");
   app.add_flag("--no-mouse", noMouse, "run the machine without a mouse driver");
   app.add_option("--heap", heap, "heap size in bytes (default: " + std::to_string(heap) + ")");
   app.add_option("--max-seconds", maxSeconds, "virtual time limit of the run (default: 600)")
@@ -103,6 +108,7 @@ int main(int argc, char** argv) {
     options.snapshotsGiven = snapOption->count() > 0;
     if (recordOption->count() > 0) options.record = record;
     if (traceOption->count() > 0) options.trace = trace;
+    if (audioOption->count() > 0) options.audio = audio;
     options.mouseDriver = !noMouse;
     options.heapBytes = heap;
     options.maxNs = static_cast<uint64_t>(std::llround(maxSeconds * 1e9));

@@ -1,16 +1,161 @@
 #include "pc/music_player.h"
 
+#include <algorithm>
+#include <fstream>
+#include <libopenmpt/libopenmpt.hpp>
+#include <map>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "pc/audio_clock.h"
+#include "pc/dos.h"
+#include "pc/music_settings.h"
+
 namespace pc {
 namespace {
 
-// Placeholder until the real player lands: takes the calls and stays silent.
-class SilentPlayer : public Resident {
+constexpr size_t kMaxName = 255;
+constexpr size_t kBlockFrames = 2048;           // frames handed to the host per Audio call, at most
+constexpr uintmax_t kMaxModuleBytes = 16 << 20;  // far beyond what a DOS player could load
+
+// libopenmpt reports what it notices while loading and playing; a reader has no use for it.
+class DiscardBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+class MusicPlayer : public Resident {
  public:
-  void Interrupt(Machine&, Regs&) override {}
+  void Interrupt(Machine& machine, Regs& regs) override {
+    switch (regs.ah()) {
+      case 0: Init(machine, regs); break;
+      case 1:
+        // Everything up to this moment was silence (or the old module); the new one starts now.
+        Advance(machine, machine.Now());
+        Play(machine, regs);
+        break;
+      case 2:
+        Advance(machine, machine.Now());
+        module_.reset();
+        break;
+      default: break;
+    }
+  }
+
+  void Advance(Machine& machine, uint64_t now) override {
+    if (rate_ == 0) rate_ = static_cast<uint32_t>(std::max(machine.host().AudioRate(), 1));
+    uint64_t target = AudioFramesAt(now, rate_);
+    while (rendered_ < target) {
+      size_t n = static_cast<size_t>(std::min<uint64_t>(target - rendered_, kBlockFrames));
+      Render(machine, n);
+      machine.host().Audio(buffer_.data(), n);
+      rendered_ += n;
+    }
+  }
+
+ private:
+  void Init(Machine& machine, const Regs& regs) {
+    std::array<uint8_t, 12> record;
+    for (size_t i = 0; i < record.size(); ++i) {
+      record[i] = *machine.Mem(regs.ds, static_cast<uint16_t>(regs.si + i));
+    }
+    settings_ = MusicSettingsFromRecord(record);
+    if (module_) Apply(*module_);
+  }
+
+  void Play(Machine& machine, const Regs& regs) {
+    module_.reset();
+    std::string name;
+    bool terminated = false;
+    for (uint32_t off = regs.dx; off <= 0xFFFF && name.size() <= kMaxName; ++off) {
+      uint8_t c = *machine.Mem(regs.ds, static_cast<uint16_t>(off));
+      if (c == 0) {
+        terminated = true;
+        break;
+      }
+      name.push_back(static_cast<char>(c));
+    }
+    if (!terminated || name.size() > kMaxName) {
+      Fail(machine, "music: the module name is not a zero-terminated name of up to 255 bytes");
+      return;
+    }
+    std::filesystem::path path = machine.dos().Resolve(name);
+    if (path.empty()) {
+      Fail(machine, "music: no module \"" + name + "\" in the program's folder; playing nothing");
+      return;
+    }
+    std::error_code ec;
+    uintmax_t size = std::filesystem::file_size(path, ec);
+    std::vector<uint8_t> data;
+    if (!ec && size <= kMaxModuleBytes) {
+      std::ifstream f(path, std::ios::binary);
+      data.resize(static_cast<size_t>(size));
+      f.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+      if (!f) ec = std::make_error_code(std::errc::io_error);
+    }
+    if (ec || size > kMaxModuleBytes) {
+      Fail(machine, "music: cannot read \"" + name + "\"; playing nothing");
+      return;
+    }
+    try {
+      // No dither: the same run gives the same sound, sample for sample.
+      std::map<std::string, std::string> ctls{{"dither", "0"}};
+      auto m = std::make_unique<openmpt::module>(data, log_, ctls);
+      m->set_repeat_count(-1);
+      Apply(*m);
+      module_ = std::move(m);
+    } catch (const std::exception&) {
+      Fail(machine, "music: \"" + name + "\" is not a module the player can play; playing nothing");
+    }
+  }
+
+  void Apply(openmpt::module& m) const {
+    m.set_render_param(openmpt::module::RENDER_MASTERGAIN_MILLIBEL,
+                       VolumeMillibel(settings_.volumePercent));
+    m.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT, settings_.separationPercent);
+    m.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, settings_.filterTaps);
+    m.set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, settings_.ramping);
+    m.ctl_set_boolean("render.resampler.emulate_amiga", settings_.amiga);
+  }
+
+  void Render(Machine& machine, size_t frames) {
+    buffer_.assign(frames * 2, 0);
+    if (!module_) return;
+    size_t done = 0;
+    try {
+      // The song repeats for ever, so a short read is unexpected; one retry, then silence.
+      for (int tries = 0; done < frames && tries < 2; ++tries) {
+        done += module_->read_interleaved_stereo(static_cast<int32_t>(rate_), frames - done,
+                                                 buffer_.data() + done * 2);
+      }
+    } catch (const std::exception&) {
+      module_.reset();
+      Fail(machine, "music: the module stopped playing after an error");
+    }
+  }
+
+  void Fail(Machine& machine, const std::string& text) {
+    // Said once: the same trouble again (the program asking again) is not news.
+    if (text == lastNote_) return;
+    lastNote_ = text;
+    machine.host().Note(text);
+  }
+
+  MusicSettings settings_;
+  DiscardBuffer discard_;
+  std::ostream log_{&discard_};  // outlives module_, which keeps writing to it
+  std::unique_ptr<openmpt::module> module_;
+  uint32_t rate_ = 0;
+  uint64_t rendered_ = 0;  // audio frames handed to the host since time 0
+  std::vector<int16_t> buffer_;
+  std::string lastNote_;
 };
 
 }  // namespace
 
-std::unique_ptr<Resident> MakeMusicPlayer() { return std::make_unique<SilentPlayer>(); }
+std::unique_ptr<Resident> MakeMusicPlayer() { return std::make_unique<MusicPlayer>(); }
 
 }  // namespace pc

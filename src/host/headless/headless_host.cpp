@@ -64,6 +64,15 @@ void HeadlessHost::Prepare() {
       throw UsageError("--trace " + path.string() + ": cannot write: " + std::strerror(errno));
     }
   }
+  if (options_.audio) {
+    const fs::path& path = *options_.audio;
+    if (fs::is_directory(path, ec)) throw UsageError("--audio " + path.string() + ": is a folder");
+    try {
+      audio_ = std::make_unique<WavWriter>(path, static_cast<uint32_t>(AudioRate()));
+    } catch (const std::runtime_error& e) {
+      throw UsageError(std::string("--audio ") + e.what());
+    }
+  }
 }
 
 int HeadlessHost::Run() { return Run(lumo::RunReader); }
@@ -81,6 +90,7 @@ int HeadlessHost::Run(const ProgramMain& program) {
     };
   }
   pc::ProgramEnd end = program(machine);
+  FinishAudio(machine);
   machine_ = nullptr;
   std::fflush(out_);
   FinishTrace();
@@ -112,6 +122,22 @@ void HeadlessHost::FinishTrace() {
     fs::remove(traceTemp_, ec);
     if (!failure_) failure_ = "--trace " + options_.trace->string() + ": cannot write the trace";
   }
+}
+
+void HeadlessHost::FinishAudio(pc::Machine& m) {
+  if (!audio_) return;
+  // The sound of the last moments, up to the end of the run.
+  if (pc::Resident* player = m.ResidentAt(0x66)) player->Advance(m, m.Now());
+  try {
+    audio_->Finish();
+  } catch (const std::runtime_error& e) {
+    if (!failure_) failure_ = std::string("--audio ") + e.what();
+  }
+  audio_.reset();
+}
+
+void HeadlessHost::Audio(const int16_t* samples, size_t frames) {
+  if (audio_) audio_->Append(samples, frames);
 }
 
 void HeadlessHost::ReportUnrun() {

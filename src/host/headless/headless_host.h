@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "host/headless/script.h"
+#include "host/headless/wav_writer.h"
 #include "pc/host.h"
 #include "pc/machine.h"
 
@@ -35,6 +37,7 @@ struct Options {
   bool snapshotsGiven = false;            // checked even when the script takes no snapshot
   std::optional<std::filesystem::path> record;  // every frame as frame-NNNNNN.png
   std::optional<std::filesystem::path> trace;   // one line a software interrupt
+  std::optional<std::filesystem::path> audio;   // the sound of the whole run as a WAV file
   bool mouseDriver = true;
   uint32_t heapBytes = pc::MachineConfig{}.heapBytes;
   uint64_t maxNs = 600 * kNsPerSecond;  // virtual time the whole run may take
@@ -70,6 +73,7 @@ class HeadlessHost : public pc::Host {
   uint64_t Service(pc::Machine& machine, uint64_t now, bool idle) override;
   void Stdout(const uint8_t* data, size_t size) override;
   void Note(const std::string& text) override;
+  void Audio(const int16_t* samples, size_t frames) override;
 
   static std::string RecordName(uint64_t frameNumber);  // "frame-000001.png"
 
@@ -82,6 +86,7 @@ class HeadlessHost : public pc::Host {
   // Ends the run with kExitRunFailed after `message`. Does not return.
   [[noreturn]] void Fail(pc::Machine& m, const std::string& message);
   void FinishTrace();
+  void FinishAudio(pc::Machine& m);
   void ReportUnrun();
 
   Options options_;
@@ -89,6 +94,7 @@ class HeadlessHost : public pc::Host {
   std::FILE* err_;
   std::FILE* traceFile_ = nullptr;
   std::filesystem::path traceTemp_;
+  std::unique_ptr<WavWriter> audio_;
   pc::Machine* machine_ = nullptr;
 
   // The script cursor.

@@ -1,0 +1,27 @@
+#include "pc/music_settings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pc {
+
+MusicSettings MusicSettingsFromRecord(const std::array<uint8_t, 12>& record) {
+  MusicSettings s;
+  if (record[2] != 0) s.volumePercent = std::min<int>(record[2], 200);
+  if (record[3] != 0) s.separationPercent = std::min<int>(record[3], 200);
+  switch (record[4]) {
+    case 1: s.filterTaps = 1; break;
+    case 2: s.filterTaps = 2; break;
+    case 4: s.filterTaps = 8; break;
+    case 5: s.amiga = true; break;
+    default: s.filterTaps = 4; break;
+  }
+  if (record[5] != 0) s.ramping = std::min<int>(record[5], 11) - 1;
+  return s;
+}
+
+int32_t VolumeMillibel(int percent) {
+  return static_cast<int32_t>(std::lround(2000.0 * std::log10(std::max(percent, 1) / 100.0)));
+}
+
+}  // namespace pc

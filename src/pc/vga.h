@@ -52,7 +52,7 @@ class Vga {
   // Inspection, for tests and tools.
   const uint8_t* Plane(int p) const { return planes_[p].data(); }
   uint8_t* MutablePlane(int p) { dirty_ = true; return planes_[p].data(); }
-  uint8_t Latch(int p) const { return latch_[p]; }
+  uint8_t Latch(int p) const { return static_cast<uint8_t>(latches_ >> (8 * p)); }
   uint8_t Sequencer(int index) const { return seq_[index]; }
   uint8_t Graphics(int index) const { return gc_[index]; }
   uint8_t Crtc(int index) const { return crtc_[index]; }
@@ -76,18 +76,18 @@ class Vga {
   // written, so that a byte access does no decoding. 32-bit values hold one byte a plane,
   // plane p in byte p (memory order).
   struct AccessPath {
-    uint8_t mapMask = 0x0F;        // planes a write reaches
-    bool chain4 = false;           // low two offset bits select the plane
-    uint8_t writeMode = 0;         // 0..3
-    bool colourCompare = false;    // read mode 1
-    uint8_t readMap = 0;           // plane a read mode 0 returns
-    uint8_t rotate = 0;            // right-rotate count for CPU bytes
-    uint8_t function = 0;          // 0 replace, 1 AND, 2 OR, 3 XOR with the latches
-    uint32_t setReset = 0;         // set/reset colour, 00h or FFh a plane
-    uint32_t enableSetReset = 0;   // FFh for planes that take set/reset in write mode 0
-    uint32_t bitMask = 0xFFFFFFFF; // bits taken from the ALU; the rest come from the latches
-    uint32_t compareColour = 0;    // colour compare, 00h or FFh a plane
-    uint32_t compareCare = 0;      // FFh for planes that take part in the compare
+    uint8_t mapMask = 0x0F;         // planes a write reaches
+    bool chain4 = false;            // low two offset bits select the plane
+    uint8_t writeMode = 0;          // 0..3
+    bool colourCompare = false;     // read mode 1
+    uint8_t readMap = 0;            // plane a read mode 0 returns
+    uint8_t rotate = 0;             // right-rotate count for CPU bytes
+    uint8_t function = 0;           // 0 replace, 1 AND, 2 OR, 3 XOR with the latches
+    uint32_t setReset = 0;          // set/reset colour, 00h or FFh a plane
+    uint32_t enableSetReset = 0;    // FFh for planes that take set/reset in write mode 0
+    uint32_t bitMask = 0xFFFFFFFF;  // bits taken from the ALU; the rest come from the latches
+    uint32_t compareColour = 0;     // colour compare, 00h or FFh a plane
+    uint32_t compareCare = 0;       // FFh for planes that take part in the compare
   };
 
   // The units, one file each.
@@ -109,7 +109,7 @@ class Vga {
 
   // Implementation state; the units' code lives in vga_*.cpp.
   std::array<std::array<uint8_t, 65536>, 4> planes_{};
-  std::array<uint8_t, 4> latch_{};
+  uint32_t latches_ = 0;  // latch p in bits 8p..8p+7
   std::array<uint8_t, 8> seq_{};
   std::array<uint8_t, 9> gc_{};
   std::array<uint8_t, 25> crtc_{};
@@ -121,7 +121,7 @@ class Vga {
   bool attrFlipFlop_ = false;  // false: next 3C0h write is an index
   uint8_t dacWriteIndex_ = 0, dacWriteComponent_ = 0;
   uint8_t dacReadIndex_ = 0, dacReadComponent_ = 0;
-  bool dacReading_ = false;    // the last index written was the read index (3C7h state)
+  bool dacReading_ = false;  // the last index written was the read index (3C7h state)
   uint8_t dacMask_ = 0xFF;
   uint8_t misc_ = 0;
   AccessPath path_;

@@ -1,0 +1,86 @@
+// Port decoding: routes each adapter port to its unit.
+#include "pc/vga.h"
+
+#include "pc/vga_registers.h"
+
+namespace pc {
+
+using namespace vga_reg;
+
+Vga::Vga() { SetMode(0x03); }
+
+uint8_t Vga::In(uint16_t port, uint64_t now) {
+  switch (port) {
+    case kAttribute:
+      return attrIndex_;
+    case kAttributeRead:
+      return AttributeRead();
+    case kMiscWrite:  // input status 0: no switch sense, no pending interrupt
+      return 0x00;
+    case kSequencerIndex:
+      return seqIndex_;
+    case kSequencerData:
+      return seq_[seqIndex_];
+    case kDacMask:
+    case kDacReadIndex:
+    case kDacWriteIndex:
+    case kDacData:
+      return DacIn(port);
+    case kFeatureRead:
+      return 0x00;
+    case kMiscRead:
+      return misc_;
+    case kGraphicsIndex:
+      return gcIndex_;
+    case kGraphicsData:
+      return GraphicsRead();
+    case kCrtcIndex:
+      return crtcIndex_;
+    case kCrtcData:
+      return CrtcRead();
+    case kInputStatus1:
+      attrFlipFlop_ = false;
+      return Status(now);
+    default:
+      return 0xFF;  // nothing answers on the bus
+  }
+}
+
+void Vga::Out(uint16_t port, uint8_t value) {
+  switch (port) {
+    case kAttribute:
+      AttributeWrite(value);
+      break;
+    case kMiscWrite:
+      misc_ = value;
+      break;
+    case kSequencerIndex:
+      seqIndex_ = value & seq::kIndexMask;
+      break;
+    case kSequencerData:
+      SequencerWrite(value);
+      break;
+    case kDacMask:
+    case kDacReadIndex:
+    case kDacWriteIndex:
+    case kDacData:
+      DacOut(port, value);
+      break;
+    case kGraphicsIndex:
+      gcIndex_ = value & gc::kIndexMask;
+      break;
+    case kGraphicsData:
+      GraphicsWrite(value);
+      break;
+    case kCrtcIndex:
+      crtcIndex_ = value & crtc::kIndexMask;
+      break;
+    case kCrtcData:
+      CrtcWrite(value);
+      break;
+    default:
+      break;  // feature control and unused ports
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,31 @@
+// Graphics controller registers. Writing one recomputes the access path, so the per-byte
+// memory code in vga_memory.cpp only combines precomputed words.
+#include "pc/vga.h"
+#include "pc/vga_registers.h"
+
+namespace pc {
+
+using namespace vga_reg;
+
+void Vga::GraphicsWrite(uint8_t value) {
+  if (gcIndex_ >= gc::kCount) return;
+  gc_[gcIndex_] = value;
+  UpdateGraphicsPath();
+}
+
+uint8_t Vga::GraphicsRead() const { return gcIndex_ < gc::kCount ? gc_[gcIndex_] : 0xFF; }
+
+void Vga::UpdateGraphicsPath() {
+  path_.setReset = ExpandPlanes(gc_[gc::kSetReset] & gc::kPlaneBits);
+  path_.enableSetReset = ExpandPlanes(gc_[gc::kEnableSetReset] & gc::kPlaneBits);
+  path_.compareColour = ExpandPlanes(gc_[gc::kColourCompare] & gc::kPlaneBits);
+  path_.compareCare = ExpandPlanes(gc_[gc::kColourDontCare] & gc::kPlaneBits);
+  path_.rotate = gc_[gc::kDataRotate] & gc::kRotateCount;
+  path_.function = (gc_[gc::kDataRotate] & gc::kFunctionSelect) >> gc::kFunctionShift;
+  path_.readMap = gc_[gc::kReadMapSelect] & gc::kReadMapMask;
+  path_.writeMode = gc_[gc::kMode] & gc::kModeWrite;
+  path_.colourCompare = (gc_[gc::kMode] & gc::kModeReadCompare) != 0;
+  path_.bitMask = gc_[gc::kBitMask] * 0x01010101u;
+}
+
+}  // namespace pc

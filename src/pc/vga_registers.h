@@ -1,0 +1,110 @@
+#pragma once
+// Register indexes and bit fields of the VGA units, as the adapter decodes them.
+#include <bit>
+#include <cstdint>
+
+namespace pc::vga_reg {
+
+// The memory path and the scan-out move four plane bytes (and packed RGB) as one integer,
+// plane p (or the byte at address p) in bits 8p..8p+7.
+static_assert(std::endian::native == std::endian::little);
+
+// Four plane bits to one byte a plane: bit p set gives FFh in byte p.
+constexpr uint32_t ExpandPlanes(uint8_t bits) {
+  uint32_t out = 0;
+  for (int p = 0; p < 4; ++p) {
+    if (bits & (1u << p)) out |= 0xFFu << (8 * p);
+  }
+  return out;
+}
+
+// Ports.
+inline constexpr uint16_t kAttribute = 0x3C0;      // index/data through the flip-flop
+inline constexpr uint16_t kAttributeRead = 0x3C1;  // data read of the current index
+inline constexpr uint16_t kMiscWrite = 0x3C2;      // write: miscellaneous output; read: status 0
+inline constexpr uint16_t kSequencerIndex = 0x3C4;
+inline constexpr uint16_t kSequencerData = 0x3C5;
+inline constexpr uint16_t kDacMask = 0x3C6;       // pel mask ANDed into every DAC index
+inline constexpr uint16_t kDacReadIndex = 0x3C7;  // write: read index; read: DAC state
+inline constexpr uint16_t kDacWriteIndex = 0x3C8;
+inline constexpr uint16_t kDacData = 0x3C9;
+inline constexpr uint16_t kFeatureRead = 0x3CA;
+inline constexpr uint16_t kMiscRead = 0x3CC;
+inline constexpr uint16_t kGraphicsIndex = 0x3CE;
+inline constexpr uint16_t kGraphicsData = 0x3CF;
+inline constexpr uint16_t kCrtcIndex = 0x3D4;
+inline constexpr uint16_t kCrtcData = 0x3D5;
+inline constexpr uint16_t kInputStatus1 = 0x3DA;  // read: status, resets the attribute flip-flop
+
+// Input status 1 (3DAh).
+inline constexpr uint8_t kStatusDisplayDisabled = 0x01;  // horizontal or vertical blanking
+inline constexpr uint8_t kStatusVerticalRetrace = 0x08;  // the beam is in vertical retrace
+
+namespace seq {
+inline constexpr uint8_t kIndexMask = 0x07;
+inline constexpr int kClocking = 0x01;
+inline constexpr uint8_t kClockingScreenOff = 0x20;  // blanks the picture; memory stays reachable
+inline constexpr int kMapMask = 0x02;
+inline constexpr uint8_t kMapMaskPlanes = 0x0F;  // planes a CPU write reaches
+inline constexpr int kMemoryMode = 0x04;
+inline constexpr uint8_t kMemoryModeChain4 = 0x08;  // offset bits 0-1 select the plane (mode 13h)
+}  // namespace seq
+
+namespace gc {
+inline constexpr uint8_t kIndexMask = 0x0F;
+inline constexpr int kCount = 9;
+inline constexpr int kSetReset = 0x00;        // bits 0-3: colour that write modes 0 and 3 store
+inline constexpr int kEnableSetReset = 0x01;  // bits 0-3: planes that take set/reset in mode 0
+inline constexpr int kColourCompare = 0x02;   // bits 0-3: colour read mode 1 looks for
+inline constexpr int kDataRotate = 0x03;
+inline constexpr uint8_t kRotateCount = 0x07;     // CPU byte rotated right before use
+inline constexpr uint8_t kFunctionSelect = 0x18;  // 0 replace, 1 AND, 2 OR, 3 XOR with latches
+inline constexpr int kFunctionShift = 3;
+inline constexpr int kReadMapSelect = 0x04;  // bits 0-1: plane read mode 0 returns
+inline constexpr uint8_t kReadMapMask = 0x03;
+inline constexpr int kMode = 0x05;
+inline constexpr uint8_t kModeWrite = 0x03;        // write mode 0..3
+inline constexpr uint8_t kModeReadCompare = 0x08;  // read mode 1: colour compare
+inline constexpr int kMisc = 0x06;            // graphics/text and memory map (not decoded here)
+inline constexpr int kColourDontCare = 0x07;  // bits 0-3: planes that take part in the compare
+inline constexpr int kBitMask = 0x08;         // bits the ALU writes; the rest keep the latches
+inline constexpr uint8_t kPlaneBits = 0x0F;
+}  // namespace gc
+
+namespace crtc {
+inline constexpr uint8_t kIndexMask = 0x1F;
+inline constexpr int kCount = 25;
+inline constexpr int kOverflow = 0x07;
+inline constexpr uint8_t kOverflowLineCompare8 = 0x10;  // line compare bit 8
+inline constexpr int kMaxScanLine = 0x09;
+inline constexpr uint8_t kMaxScanLineCompare9 = 0x40;  // line compare bit 9
+inline constexpr int kStartAddressHigh = 0x0C;         // display start, high byte
+inline constexpr int kStartAddressLow = 0x0D;          // display start, low byte
+inline constexpr int kRetraceEnd = 0x11;
+inline constexpr uint8_t kRetraceEndProtect = 0x80;  // registers 0-7 read-only, but 07h bit 4
+inline constexpr int kProtectedLast = 0x07;
+inline constexpr int kOffset = 0x13;       // memory distance of two lines, in words
+inline constexpr int kLineCompare = 0x18;  // bits 0-7: after this line, memory from 0
+}  // namespace crtc
+
+namespace attr {
+inline constexpr uint8_t kIndexMask = 0x1F;
+inline constexpr uint8_t kPaletteAddressSource = 0x20;  // 0: palette open to the CPU, screen black
+inline constexpr int kCount = 21;
+inline constexpr int kPaletteCount = 16;  // 0-15: 6-bit DAC index of each colour
+inline constexpr uint8_t kPaletteBits = 0x3F;
+inline constexpr int kModeControl = 0x10;
+inline constexpr uint8_t kModeControlP54Select = 0x80;  // DAC index bits 4-5 from colour select
+inline constexpr int kOverscan = 0x11;
+inline constexpr int kColourPlaneEnable = 0x12;  // bits 0-3: planes that reach the palette
+inline constexpr int kColourSelect = 0x14;
+inline constexpr uint8_t kColourSelect54 = 0x03;  // DAC index bits 4-5 when P54 select is set
+inline constexpr uint8_t kColourSelect76 = 0x0C;  // DAC index bits 6-7
+}  // namespace attr
+
+namespace dac {
+inline constexpr uint8_t kComponentBits = 0x3F;  // 6-bit red, green, blue
+inline constexpr uint8_t kStateRead = 0x03;      // 3C7h read: a read index was set last
+}  // namespace dac
+
+}  // namespace pc::vga_reg

@@ -1,0 +1,171 @@
+// Register units seen from the ports: attribute flip-flop, DAC indexes, CRTC protection,
+// the BIOS mode set and the dirty flag.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "pc/vga.h"
+#include "vga_ports.h"
+
+namespace {
+
+using namespace vga_test;
+
+TEST(VgaAttribute, FlipFlopAlternatesAndStatusReadResetsIt) {
+  pc::Vga vga;
+  vga.SetMode(0x10);
+  EXPECT_FALSE(vga.AttributeFlipFlopData());
+  vga.Out(0x3C0, 0x02);  // index 2, palette open
+  EXPECT_TRUE(vga.AttributeFlipFlopData());
+  vga.Out(0x3C0, 0x2A);  // data
+  EXPECT_FALSE(vga.AttributeFlipFlopData());
+  EXPECT_EQ(vga.Attribute(2), 0x2A);
+
+  vga.Out(0x3C0, 0x03);  // index 3, then a status read in between
+  vga.In(0x3DA, 0);
+  EXPECT_FALSE(vga.AttributeFlipFlopData());
+  vga.Out(0x3C0, 0x20);  // so this is an index again (palette closed, screen on)
+  EXPECT_EQ(vga.Attribute(3), 0x03) << "taken as data although a status read came first";
+  EXPECT_EQ(vga.In(0x3C0, 0), 0x20);
+  vga.Out(0x3C0, 0x11);
+  EXPECT_EQ(vga.Attribute(0), 0x00) << "the palette is closed while the screen is on";
+
+  vga.In(0x3DA, 0);
+  vga.Out(0x3C0, 0x10 | 0x20);  // mode control is writable with the screen on
+  vga.Out(0x3C0, 0x81);
+  EXPECT_EQ(vga.Attribute(0x10), 0x81);
+  EXPECT_EQ(vga.In(0x3C1, 0), 0x81);
+}
+
+TEST(VgaDac, IndexesAutoIncrementAfterThreeBytes) {
+  pc::Vga vga;
+  vga.Out(0x3C8, 0xFE);
+  for (int i = 0; i < 9; ++i) vga.Out(0x3C9, static_cast<uint8_t>(0xC0 | (i * 5)));
+  EXPECT_EQ(vga.DacWriteIndex(), 1) << "255 wraps to 0";
+  EXPECT_EQ(vga.Dac(0xFE, 0), 0);
+  EXPECT_EQ(vga.Dac(0xFF, 1), 20) << "6 bits kept";
+  EXPECT_EQ(vga.Dac(0x00, 2), 40);
+  vga.Out(0x3C9, 1);  // a partial fourth entry
+  EXPECT_EQ(vga.DacWriteIndex(), 1);
+  EXPECT_EQ(vga.Dac(1, 0), 1);
+
+  vga.Out(0x3C7, 0xFF);
+  EXPECT_EQ(vga.In(0x3C7, 0), 3);
+  const std::array<uint8_t, 4> back = {vga.In(0x3C9, 0), vga.In(0x3C9, 0), vga.In(0x3C9, 0),
+                                       vga.In(0x3C9, 0)};
+  EXPECT_EQ(back, (std::array<uint8_t, 4>{15, 20, 25, 30}));
+  vga.Out(0x3C8, 7);
+  EXPECT_EQ(vga.In(0x3C7, 0), 0);
+  EXPECT_EQ(vga.In(0x3C8, 0), 7);
+}
+
+TEST(VgaCrtc, WriteProtectSparesLineCompareBit8) {
+  pc::Vga vga;
+  vga.SetMode(0x10);  // 11h bit 7 set, as the BIOS leaves it
+  Crtc(vga, 0x07, 0x00);
+  EXPECT_EQ(vga.Crtc(0x07), 0x0F);
+  Crtc(vga, 0x06, 0x12);
+  EXPECT_EQ(vga.Crtc(0x06), 0xBF);
+  Crtc(vga, 0x13, 0x50);  // above 7: not protected
+  EXPECT_EQ(vga.LineBytes(), 160);
+  Crtc(vga, 0x11, vga.Crtc(0x11) & 0x7F);
+  Crtc(vga, 0x06, 0x12);
+  EXPECT_EQ(vga.Crtc(0x06), 0x12);
+}
+
+TEST(VgaBios, ModeSetDefaults) {
+  pc::Vga vga;
+  for (int p = 0; p < 4; ++p) std::fill_n(vga.MutablePlane(p), 65536, 0x5A);
+  Seq(vga, 2, 0x01);
+  Gc(vga, 5, 2);
+  Gc(vga, 8, 0x0F);
+  vga.Out(0x3C0, 0x05);  // flip-flop left on data, palette open
+
+  vga.SetMode(0x10);
+  EXPECT_EQ(vga.Mode(), 0x10);
+  for (int p = 0; p < 4; ++p) {
+    EXPECT_EQ(std::count(vga.Plane(p), vga.Plane(p) + 65536, 0), 65536) << "plane " << p;
+  }
+  EXPECT_EQ(vga.Sequencer(2), 0x0F);
+  for (int i = 0; i <= 5; ++i) EXPECT_EQ(vga.Graphics(i), 0) << "graphics " << i;
+  EXPECT_EQ(vga.Graphics(8), 0xFF);
+  EXPECT_EQ(vga.LineBytes(), 80);
+  EXPECT_EQ(vga.StartAddress(), 0);
+  EXPECT_EQ(vga.LineCompare(), 0x3FF);
+  const std::array<uint8_t, 16> palette = {0,    1,    2,    3,    4,    5,    0x14, 7,
+                                           0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(vga.Attribute(i), palette[i]) << "palette " << i;
+  EXPECT_FALSE(vga.AttributeFlipFlopData());
+  EXPECT_EQ(vga.In(0x3C0, 0) & 0x20, 0x20) << "palette address source set";
+  EXPECT_EQ(vga.Dac(0x14, 0), 0x2A);
+  EXPECT_EQ(vga.Dac(0x14, 1), 0x15);
+  EXPECT_EQ(vga.Dac(0x14, 2), 0x00);
+  EXPECT_EQ(vga.Dac(0x3F, 1), 0x3F);
+
+  vga.SetMode(0x13);
+  EXPECT_EQ(vga.Attribute(0x10), 0x41);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(vga.Attribute(i), i);
+  EXPECT_EQ(vga.Dac(6, 1), 0x15) << "brown";
+  EXPECT_EQ(vga.Dac(16, 0), 0x00);
+  EXPECT_EQ(vga.Dac(31, 2), 0x3F);
+  EXPECT_EQ(vga.LineCompare(), 0x3FF);
+}
+
+TEST(VgaBios, HighBitKeepsMemoryAndUnknownModesChangeNothing) {
+  pc::Vga vga;
+  vga.SetMode(0x10);
+  vga.MutablePlane(2)[1000] = 0x77;
+  vga.SetMode(0x90);
+  EXPECT_EQ(vga.Mode(), 0x10);
+  EXPECT_EQ(vga.Plane(2)[1000], 0x77);
+  Crtc(vga, 0x13, 0x50);
+  vga.SetMode(0x12);
+  EXPECT_EQ(vga.Mode(), 0x10);
+  EXPECT_EQ(vga.LineBytes(), 160);
+  EXPECT_EQ(vga.Plane(2)[1000], 0x77);
+}
+
+TEST(VgaDirty, PictureChangesMarkDirty) {
+  struct Case {
+    const char* name;
+    std::function<void(pc::Vga&)> op;
+    bool dirty;
+  };
+  const Case kCases[] = {
+      {"memory read", [](pc::Vga& v) { v.ReadMemory(10); }, false},
+      {"status read", [](pc::Vga& v) { v.In(0x3DA, 12345); }, false},
+      {"graphics register", [](pc::Vga& v) { Gc(v, 8, 0x0F); }, false},
+      {"memory write", [](pc::Vga& v) { v.WriteMemory(10, 1); }, true},
+      {"write outside the map mask",
+       [](pc::Vga& v) {
+         Seq(v, 2, 0);
+         v.WriteMemory(10, 1);
+       },
+       false},
+      {"start address", [](pc::Vga& v) { StartAddress(v, 80); }, true},
+      {"same start address", [](pc::Vga& v) { StartAddress(v, 0); }, false},
+      {"split line", [](pc::Vga& v) { SplitLine(v, 249); }, true},
+      {"dac entry", [](pc::Vga& v) { DacEntry(v, 3, 1, 2, 3); }, true},
+      {"attribute colour", [](pc::Vga& v) { AttributeColour(v, 1, 9); }, true},
+      {"palette closed",
+       [](pc::Vga& v) {
+         v.In(0x3DA, 0);
+         v.Out(0x3C0, 0);
+       },
+       true},
+      {"pel mask", [](pc::Vga& v) { v.Out(0x3C6, 0x0F); }, true},
+      {"mode set", [](pc::Vga& v) { v.SetMode(0x90); }, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto vga = std::make_unique<pc::Vga>();
+    vga->SetMode(0x10);
+    vga->ClearDirty();
+    c.op(*vga);
+    EXPECT_EQ(vga->Dirty(), c.dirty);
+  }
+}
+
+}  // namespace

@@ -16,21 +16,24 @@ class Parser {
  public:
   explicit Parser(std::string sourceName) : sourceName_(std::move(sourceName)) {}
 
-  [[noreturn]] void Fail(const toml::node* at, const std::string& message) const {
+  [[noreturn]] void Fail(const toml::source_region& at, const std::string& message) const {
     std::string where = sourceName_;
-    if (at && at->source().begin)
-      where += ":" + std::to_string(at->source().begin.line) + ":" +
-               std::to_string(at->source().begin.column);
+    if (at.begin)
+      where += ":" + std::to_string(at.begin.line) + ":" + std::to_string(at.begin.column);
     throw std::runtime_error(where + ": " + message);
+  }
+  [[noreturn]] void Fail(const toml::node* at, const std::string& message) const {
+    Fail(at ? at->source() : toml::source_region{}, message);
   }
 
   // Refuses keys the manifest does not know, so that a misspelt key is not silently ignored.
   void OnlyKeys(const toml::table& t, std::initializer_list<std::string_view> keys,
                 const std::string& what) const {
     for (auto&& [key, node] : t) {
+      (void)node;
       bool known = false;
       for (std::string_view k : keys) known = known || key.str() == k;
-      if (!known) Fail(&node, what + " has no key \"" + std::string(key.str()) + "\"");
+      if (!known) Fail(key.source(), what + " has no key \"" + std::string(key.str()) + "\"");
     }
   }
 

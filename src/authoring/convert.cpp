@@ -4,6 +4,7 @@
 
 #include "authoring/font.h"
 #include "authoring/module_writer.h"
+#include "authoring/packed.h"
 #include "authoring/palette.h"
 #include "authoring/pictures.h"
 
@@ -48,6 +49,7 @@ std::vector<Converter> Converters() {
       {"picture", ConvertPicture, {"width", "height", "count", "palette"}},
       {"palette", ConvertPalette, {}},
       {"font", ConvertFont, {}},
+      {"packed", ConvertPackedPicture, {}},
   };
 }
 

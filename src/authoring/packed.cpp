@@ -44,8 +44,7 @@ std::vector<uint8_t> PackPicture(std::span<const uint8_t> picture) {
   }
   if (out.size() > kMaxPackedBytes) {
     throw std::runtime_error("the packed picture is " + std::to_string(out.size()) +
-                             " bytes; the reader loads at most " +
-                             std::to_string(kMaxPackedBytes));
+                             " bytes; the reader loads at most " + std::to_string(kMaxPackedBytes));
   }
   return out;
 }
@@ -83,8 +82,8 @@ std::vector<uint8_t> UnpackPicture(std::span<const uint8_t> packed) {
 
 std::vector<uint8_t> PictureFromPng(const util::PngImage& png) {
   if (png.width != kTitleWidth || png.height != kTitleHeight) {
-    throw std::runtime_error("a title picture is 320x200, not " + std::to_string(png.width) +
-                             "x" + std::to_string(png.height));
+    throw std::runtime_error("a title picture is 320x200, not " + std::to_string(png.width) + "x" +
+                             std::to_string(png.height));
   }
   if (png.kind != util::PngImage::Kind::Indexed || png.palette.size() > kPaletteEntries) {
     throw std::runtime_error("a title picture must be a palette PNG of at most 256 colours");

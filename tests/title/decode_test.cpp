@@ -37,10 +37,10 @@ struct Mode13 {
 
 struct DecodeCase {
   const char* what;
-  Bytes source;     // bytes past `length` are there to show they are never read
+  Bytes source;  // bytes past `length` are there to show they are never read
   uint16_t length;
   uint16_t destination;
-  Bytes written;    // what lands from `destination` on; everything else stays untouched
+  Bytes written;  // what lands from `destination` on; everything else stays untouched
 };
 
 Bytes Repeat(size_t n, uint8_t v) { return Bytes(n, v); }
@@ -57,7 +57,9 @@ TEST(DecodePacked, TokensAndBounds) {
       {"FAh 01h FAh is one FAh", {0xFA, 0x01, 0xFA}, 3, 0, {0xFA}},
       {"F9h count 256, low byte first", {0xF9, 0x00, 0x01, 0x07}, 4, 0, Repeat(256, 0x07)},
       {"plain bytes and both runs in order",
-       {0x01, 0xFA, 0x03, 0x02, 0x03, 0xF9, 0x02, 0x00, 0x04}, 9, 100,
+       {0x01, 0xFA, 0x03, 0x02, 0x03, 0xF9, 0x02, 0x00, 0x04},
+       9,
+       100,
        {0x01, 0x02, 0x02, 0x02, 0x03, 0x04, 0x04}},
       {"empty entry draws nothing", {0x07}, 0, 0, {}},
       {"FAh cut after its count", {0x01, 0xFA, 0x05, 0x07}, 3, 0, {0x01}},
@@ -66,7 +68,10 @@ TEST(DecodePacked, TokensAndBounds) {
       {"F9h cut before its value", {0x02, 0xF9, 0x05, 0x00, 0x07}, 4, 0, {0x02}},
       {"run past the window's end is cut there", {0xFA, 0x0A, 0x07}, 3, 65530, Repeat(6, 0x07)},
       {"plain bytes past the window's end are dropped", {0x01, 0x02, 0x03}, 3, 65535, {0x01}},
-      {"long run to the window's end does not wrap", {0xF9, 0xFF, 0xFF, 0x09}, 4, 0x100,
+      {"long run to the window's end does not wrap",
+       {0xF9, 0xFF, 0xFF, 0x09},
+       4,
+       0x100,
        Repeat(65536 - 0x100, 0x09)},
       {"window filled exactly, then nothing more",
        Concat(Concat(Bytes{0xF9, 0x00, 0x00, 0x01}, Bytes{0xF9, 0xFF, 0xFF, 0x03}),
@@ -88,8 +93,8 @@ struct NamedPictures {
   NamedPictures() {
     std::vector<authoring::IssueEntry> entries;
     const std::vector<std::pair<std::string, uint8_t>> names = {
-        {"MAG.OVP", 1}, {"MAG", 2}, {"A.B", 3}, {"A.B.OVP", 4}, {"X.", 5}, {"X..OVP", 6},
-        {"A.C.OVP", 7}, {"BIG.OVP", 0}};
+        {"MAG.OVP", 1}, {"MAG", 2},    {"A.B", 3},     {"A.B.OVP", 4},
+        {"X.", 5},      {"X..OVP", 6}, {"A.C.OVP", 7}, {"BIG.OVP", 0}};
     for (const auto& [name, marker] : names) {
       Bytes data = {marker};
       if (name == "BIG.OVP") data = Concat(Bytes(40000, 0x11), {0xFA, 0x10, 0x22});

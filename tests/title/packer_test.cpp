@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "authoring/manifest.h"
 #include "authoring/packed.h"
 #include "display/adapter.h"
 #include "frame/program.h"
@@ -31,6 +32,11 @@ Bytes DecodeInReader(const Bytes& packed) {
   Bytes out(kTitlePictureBytes);
   for (size_t o = 0; o < out.size(); ++o) out[o] = machine.VideoRead(static_cast<uint16_t>(o));
   return out;
+}
+
+Bytes Concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
 
 Bytes WithPalette(Bytes pixels, uint32_t seed) {
@@ -128,8 +134,8 @@ TEST(UnpackPicture, RefusesEntriesThatAreNotOnePicture) {
   const std::vector<std::pair<const char*, Bytes>> bad = {
       {"empty", {}},
       {"short", Bytes(whole.begin(), whole.end() - 3)},
-      {"too long", [&] { Bytes b = whole; b.push_back(1); return b; }()},
-      {"ends inside a token", [&] { Bytes b = whole; b.insert(b.end(), {0xFA, 0x02}); return b; }()},
+      {"too long", Concat(whole, {1})},
+      {"ends inside a token", Concat(whole, {0xFA, 0x02})},
   };
   for (const auto& [what, packed] : bad) {
     SCOPED_TRACE(what);
@@ -180,7 +186,11 @@ TEST(PictureToPng, PngAndBackIsExact) {
   const util::PngImage png = util::ReadPng(dir / "pic.png");
   EXPECT_EQ(png.palette[0], (util::Rgb{0, 4, 8}));
   EXPECT_EQ(png.palette[21], (util::Rgb{255, 0, 4}));  // 63 widens to 255
-  EXPECT_EQ(authoring::ConvertPackedPicture(dir / "pic.png", {}), authoring::PackPicture(picture));
+  // The way in, as `lumo-issue build` takes it from a manifest.
+  const auto entries = authoring::LoadEntries(authoring::ParseManifest(
+      "[[entry]]\nname = \"mag.ovp\"\nsource = \"pic.png\"\nconvert = \"packed\"\n", dir.path()));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].data, authoring::PackPicture(picture));
 
   picture[kTitlePixelBytes + 5] = 64;
   EXPECT_THROW(authoring::PictureToPng(picture), std::runtime_error);

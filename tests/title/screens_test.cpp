@@ -26,7 +26,9 @@ Bytes MakePicture(int kind) {
   Bytes b(authoring::kTitlePictureBytes);
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
-      b[y * 320 + x] = static_cast<uint8_t>(y == 0 ? x : kind == 0 ? (x / 8 + y) : ((x / 4) ^ (y / 2)));
+      b[y * 320 + x] = static_cast<uint8_t>(y == 0      ? x
+                                            : kind == 0 ? (x / 8 + y)
+                                                        : ((x / 4) ^ (y / 2)));
     }
   }
   uint8_t* pal = &b[authoring::kTitlePixelBytes];

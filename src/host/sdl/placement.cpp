@@ -25,9 +25,9 @@ ScreenPoint WindowToScreen(const Rect& picture, int wx, int wy) {
   p.inside = picture.Contains(wx, wy);
   int cx = std::clamp(wx - picture.x, 0, picture.w - 1);
   int cy = std::clamp(wy - picture.y, 0, picture.h - 1);
-  // The screen pixel whose shown area holds the window pixel: the inverse of the scaling.
-  p.x = static_cast<int>(static_cast<long>(cx) * kScreenWidth / picture.w);
-  p.y = static_cast<int>(static_cast<long>(cy) * kScreenHeight / picture.h);
+  // The screen pixel shown at the window pixel's centre, as the scaler samples it.
+  p.x = static_cast<int>((2L * cx + 1) * kScreenWidth / (2L * picture.w));
+  p.y = static_cast<int>((2L * cy + 1) * kScreenHeight / (2L * picture.h));
   return p;
 }
 

@@ -21,6 +21,20 @@ constexpr int kBytesPerFrame = 4;        // stereo, 16 bits
 
 SDL_ScaleMode ModeFor(Filter f) { return f == Filter::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear; }
 
+// Whether the system has a GPU that OpenGL could use. Without one, OpenGL is a software
+// rasteriser that costs some 80 MB and a thread a core, for pictures SDL's own software
+// renderer scales as well.
+bool HasGpu() {
+#ifdef __linux__
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  return false;
+#else
+  return true;
+#endif
+}
+
 }  // namespace
 
 SdlHost::SdlHost(SdlOptions options) : options_(std::move(options)) {}
@@ -36,6 +50,11 @@ SdlHost::~SdlHost() {
 
 bool SdlHost::Open(std::string& error) {
   SDL_SetHint(SDL_HINT_APP_NAME, options_.title.c_str());
+  if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION) &&
+      !HasGpu()) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;

@@ -89,7 +89,6 @@ class SdlHost : public pc::Host {
 
   Pacer pacer_;
   bool paced_ = false;
-  uint64_t wallOrigin_ = 0;
 
   std::deque<SDL_Event> events_;
   std::bitset<SDL_NUM_SCANCODES> sent_;  // keys whose make code went to the machine

@@ -7,6 +7,7 @@ namespace authoring {
 namespace {
 
 // Bytes 80h..FFh. The lower half is ASCII.
+// clang-format off
 constexpr std::array<char16_t, 128> kUpperHalf = {
     // 80h
     u'\u00C7', u'\u00FC', u'\u00E9', u'\u00E2', u'\u00E4', u'\u016F', u'\u0107', u'\u00E7',
@@ -33,6 +34,7 @@ constexpr std::array<char16_t, 128> kUpperHalf = {
     u'\u00AD', u'\u02DD', u'\u02DB', u'\u02C7', u'\u02D8', u'\u00A7', u'\u00F7', u'\u00B8',
     u'\u00B0', u'\u00A8', u'\u02D9', u'\u0171', u'\u0158', u'\u0159', u'\u25A0', u'\u00A0',
 };
+// clang-format on
 
 std::string CharName(char32_t c) {
   char buf[16];
@@ -53,8 +55,8 @@ std::optional<uint8_t> ToCp852(char32_t c) {
 char32_t FromCp852(uint8_t byte) { return byte < 0x80 ? byte : kUpperHalf[byte - 0x80]; }
 
 TextError::TextError(const std::string& source, int line, int column, const std::string& what)
-    : std::runtime_error(source + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                         ": " + what),
+    : std::runtime_error(source + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
+                         what),
       line_(line),
       column_(column) {}
 
@@ -88,7 +90,8 @@ std::u32string DecodeUtf8(std::string_view text, const std::string& source) {
     }
     if (c < least) throw TextError(source, line, column, "overlong UTF-8 sequence");
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-      throw TextError(source, line, column, "UTF-8 sequence for no character (" + CharName(c) + ")");
+      throw TextError(source, line, column,
+                      "UTF-8 sequence for no character (" + CharName(c) + ")");
     out.push_back(c);
     i += length;
     if (c == U'\n') {

@@ -38,7 +38,7 @@ std::vector<uint8_t> FontToSheetPng(std::span<const uint8_t> font);
 // A BDF font, as far as a fixed-cell bitmap font needs it.
 struct BdfGlyph {
   int width = 0, height = 0, xOffset = 0, yOffset = 0;  // BBX
-  std::vector<std::vector<uint8_t>> rows;                // top row first; bit 7 of byte 0 leftmost
+  std::vector<std::vector<uint8_t>> rows;               // top row first; bit 7 of byte 0 leftmost
 };
 struct BdfFont {
   std::string name;  // FONT

@@ -136,8 +136,8 @@ Palette16 ReadPaletteSource(const std::filesystem::path& path) {
     throw std::runtime_error(path.string() + ": " + std::to_string(bytes.size()) +
                              " bytes; a palette entry is 48 bytes of values 0..63");
   }
-  return PaletteFromText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                         path.string());
+  return PaletteFromText(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path.string());
 }
 
 std::vector<uint8_t> ConvertPalette(const std::filesystem::path& source, const ConvertOptions&) {

@@ -15,7 +15,9 @@ std::string Size(int width, int height) {
   return std::to_string(width) + "x" + std::to_string(height);
 }
 
-std::string Pixel(int x, int y) { return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+std::string Pixel(int x, int y) {
+  return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+}
 
 std::string HexColour(const util::Rgb& c) {
   char buf[8];
@@ -60,8 +62,8 @@ void AppendIndices(const PictureSource& source, const Palette16* palette,
         if (std::equal(six.begin(), six.end(), palette->begin() + 3 * i)) found = i;
       }
       if (found < 0)
-        throw std::runtime_error(source.name + ": " + Pixel(x, y) + " has colour " +
-                                 HexColour(c) + ", which is none of the palette's 16 colours");
+        throw std::runtime_error(source.name + ": " + Pixel(x, y) + " has colour " + HexColour(c) +
+                                 ", which is none of the palette's 16 colours");
       out.push_back(static_cast<uint8_t>(found));
     }
   }
@@ -94,13 +96,14 @@ std::vector<uint8_t> PictureFromPngs(std::span<const PictureSource> sources,
   out.reserve(shape.Bytes());
   const bool stacked = sources.size() == 1;
   if (!stacked && sources.size() != static_cast<size_t>(shape.count))
-    throw std::runtime_error(sources[0].name + " and the others: " + std::to_string(sources.size()) +
-                             " PNGs; expected " + Expected(shape));
+    throw std::runtime_error(sources[0].name + " and the others: " +
+                             std::to_string(sources.size()) + " PNGs; expected " + Expected(shape));
   const int height = stacked ? shape.height * shape.count : shape.height;
   for (const PictureSource& s : sources) {
     if (s.image.width != shape.width || s.image.height != height)
       throw std::runtime_error(s.name + ": the picture is " + Size(s.image.width, s.image.height) +
-                               "; expected " + (stacked ? Expected(shape) : Size(shape.width, height)));
+                               "; expected " +
+                               (stacked ? Expected(shape) : Size(shape.width, height)));
     AppendIndices(s, palette, out);
   }
   return out;

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "authoring/codepage852.h"
+#include "authoring/convert.h"
+#include "authoring/font.h"
+#include "authoring/manifest.h"
+#include "authoring/palette.h"
+#include "authoring/pictures.h"
+#include "support/support.h"
+#include "util/png.h"
+
+namespace authoring {
+namespace {
+
+using testing_support::ReadBytes;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+using testing_support::WriteText;
+
+Palette16 TestPalette() {
+  Palette16 pal;
+  for (size_t i = 0; i < pal.size(); ++i)
+    pal[i] = static_cast<uint8_t>((i / 3 * 4 + i % 3 * 21) % 64);
+  return pal;
+}
+
+std::vector<uint8_t> Noise(size_t n, uint32_t seed, int modulo) {
+  std::vector<uint8_t> v(n);
+  for (auto& b : v) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<uint8_t>((seed >> 16) % modulo);
+  }
+  return v;
+}
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+ConvertOptions ForEntry(const std::string& entry) {
+  ConvertOptions o;
+  o.entryName = entry;
+  return o;
+}
+
+// Every picture entry through the converter table: raw -> PNG -> raw gives the same bytes.
+TEST(Pictures, RawToPngToRawIsIdentical) {
+  TempDir dir;
+  const Palette16 pal = TestPalette();
+  for (const char* entry : {"logo.raw", "DOL.RAW", "szp.raw", "dzial.raw"}) {
+    const PictureShape shape = *PictureShapeFor(entry);
+    const std::vector<uint8_t> raw = Noise(shape.Bytes(), shape.width + shape.height, 16);
+    ASSERT_TRUE(IsPlainPicture(raw, shape));
+    const std::vector<uint8_t> png = PictureToPng(raw, shape, pal);
+    const util::PngImage image = util::DecodePng(png, entry);
+    EXPECT_EQ(image.width, shape.width);
+    EXPECT_EQ(image.height, shape.height * shape.count);
+    EXPECT_EQ(image.palette[5], PaletteColour(pal, 5));
+    WriteBytes(dir / "p.png", png);
+    EXPECT_EQ(ConvertSource("picture", dir / "p.png", ForEntry(entry)), raw) << entry;
+  }
+  EXPECT_EQ(PictureShapeFor("logo.raw")->Bytes(), 17920u);
+  EXPECT_EQ(PictureShapeFor("dol.raw")->Bytes(), 64000u);
+  EXPECT_EQ(PictureShapeFor("szp.raw")->Bytes(), 70720u);
+  EXPECT_EQ(PictureShapeFor("dzial.raw")->Bytes(), 96000u);
+  EXPECT_FALSE(IsPlainPicture(std::vector<uint8_t>(17920, 0x13), *PictureShapeFor("logo.raw")));
+}
+
+TEST(Pictures, SectionPicturesAsSixFiles) {
+  TempDir dir;
+  const Palette16 pal = TestPalette();
+  const PictureShape one{320, 50, 1};
+  const std::vector<uint8_t> raw = Noise(96000, 7, 16);
+  std::filesystem::create_directory(dir / "sections");
+  for (int i = 0; i < 6; ++i) {
+    const std::vector<uint8_t> part(raw.begin() + 16000 * i, raw.begin() + 16000 * (i + 1));
+    const char* names[] = {"s1.png", "s2.png", "s3.png", "s4.png", "s5.png", "s6.png"};
+    WriteBytes(dir / "sections" / names[i], PictureToPng(part, one, pal));
+  }
+  EXPECT_EQ(ConvertSource("picture", dir / "sections", ForEntry("dzial.raw")), raw);
+  std::filesystem::remove(dir / "sections" / "s6.png");
+  EXPECT_NE(ErrorOf([&] {
+              ConvertSource("picture", dir / "sections", ForEntry("dzial.raw"));
+            }).find("5 PNGs"),
+            std::string::npos);
+}
+
+TEST(Pictures, RgbSourceMatchesPaletteColours) {
+  TempDir dir;
+  const Palette16 pal = TestPalette();
+  WriteText(dir / "pal.txt", PaletteToText(pal));
+  // A 4×2 true-colour picture of colours 0, 3, 15, 7 / 1, 2, 3, 4, given with 8-bit values
+  // that only scale to the palette's 6-bit ones (not the widened values themselves).
+  const std::vector<uint8_t> want = {0, 3, 15, 7, 1, 2, 3, 4};
+  std::vector<uint8_t> rgb;
+  for (uint8_t i : want)
+    for (int c = 0; c < 3; ++c) rgb.push_back(static_cast<uint8_t>(pal[3 * i + c] * 255 / 63));
+  WriteBytes(dir / "rgb.png", util::EncodePngRgb(4, 2, rgb));
+  ConvertOptions o;
+  o.baseDir = dir.path();
+  o.values = {{"width", int64_t{4}}, {"height", int64_t{2}}, {"palette", std::string("pal.txt")}};
+  EXPECT_EQ(ConvertSource("picture", dir / "rgb.png", o), want);
+
+  // A colour none of the 16 scale to.
+  rgb[3 * 6 + 0] ^= 0x40;
+  WriteBytes(dir / "rgb.png", util::EncodePngRgb(4, 2, rgb));
+  char colour[8];
+  std::snprintf(colour, sizeof colour, "#%02x%02x%02x", rgb[18], rgb[19], rgb[20]);
+  const std::string e = ErrorOf([&] { ConvertSource("picture", dir / "rgb.png", o); });
+  EXPECT_NE(e.find("rgb.png"), std::string::npos) << e;
+  EXPECT_NE(e.find("pixel (2, 1)"), std::string::npos) << e;
+  EXPECT_NE(e.find(colour), std::string::npos) << e;
+
+  // Without the palette a true-colour source cannot be matched.
+  o.values.erase("palette");
+  EXPECT_NE(ErrorOf([&] { ConvertSource("picture", dir / "rgb.png", o); }).find("palette"),
+            std::string::npos);
+}
+
+TEST(Pictures, RefusesWrongSizesAndIndicesAbove15) {
+  TempDir dir;
+  const Palette16 pal = TestPalette();
+  WriteBytes(dir / "logo.png", PictureToPng(std::vector<uint8_t>(640 * 27), {640, 27, 1}, pal));
+  std::string e =
+      ErrorOf([&] { ConvertSource("picture", dir / "logo.png", ForEntry("logo.raw")); });
+  EXPECT_NE(e.find("logo.png"), std::string::npos) << e;
+  EXPECT_NE(e.find("640x27"), std::string::npos) << e;
+  EXPECT_NE(e.find("expected 640x28"), std::string::npos) << e;
+
+  e = ErrorOf([&] { ConvertSource("picture", dir / "logo.png", ForEntry("dzial.raw")); });
+  EXPECT_NE(e.find("expected 320x300"), std::string::npos) << e;
+
+  e = ErrorOf([&] { ConvertSource("picture", dir / "logo.png", ForEntry("other.raw")); });
+  EXPECT_NE(e.find("width and height"), std::string::npos) << e;
+
+  std::vector<util::Rgb> colours(32, util::Rgb{1, 2, 3});
+  std::vector<uint8_t> indices(640 * 28, 2);
+  indices[640 * 9 + 100] = 16;
+  WriteBytes(dir / "big.png", util::EncodePngIndexed(640, 28, indices, colours));
+  e = ErrorOf([&] { ConvertSource("picture", dir / "big.png", ForEntry("logo.raw")); });
+  EXPECT_NE(e.find("big.png: pixel (100, 9) has palette index 16"), std::string::npos) << e;
+}
+
+// The manifest hands a converter the entry's name, so a picture needs no size options there.
+TEST(Pictures, ManifestEntryInfersTheShape) {
+  TempDir dir;
+  const Palette16 pal = TestPalette();
+  const std::vector<uint8_t> raw = Noise(17920, 3, 16);
+  WriteBytes(dir / "logo.png", PictureToPng(raw, *PictureShapeFor("logo.raw"), pal));
+  WriteText(dir / "pal.txt", PaletteToText(pal));
+  const Manifest m = ParseManifest(
+      "[[entry]]\nname = \"logo.raw\"\nsource = \"logo.png\"\nconvert = \"picture\"\n"
+      "[[entry]]\nname = \"ega.pal\"\nsource = \"pal.txt\"\nconvert = \"palette\"\n",
+      dir.path());
+  const std::vector<IssueEntry> entries = LoadEntries(m);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].data, raw);
+  EXPECT_EQ(entries[1].data, std::vector<uint8_t>(pal.begin(), pal.end()));
+}
+
+TEST(Font, FontToSheetToFontIsIdentical) {
+  TempDir dir;
+  const std::vector<uint8_t> font = Noise(kFontBytes, 11, 256);  // rows 12..15 too
+  WriteBytes(dir / "sheet.png", FontToSheetPng(font));
+  EXPECT_EQ(ConvertSource("font", dir / "sheet.png", {}), font);
+
+  WriteBytes(dir / "small.png", util::EncodePngRgb(128, 192, std::vector<uint8_t>(128 * 192 * 3)));
+  const std::string e = ErrorOf([&] { ConvertSource("font", dir / "small.png", {}); });
+  EXPECT_NE(e.find("small.png"), std::string::npos) << e;
+  EXPECT_NE(e.find("128x192; expected 128x256"), std::string::npos) << e;
+}
+
+TEST(Font, SheetPixelsByLightness) {
+  // An editor's RGBA sheet: light opaque pixels are set, dark or transparent ones clear.
+  std::vector<uint8_t> rgb(128 * 256 * 3, 40);
+  auto paint = [&](int x, int y, uint8_t v) {
+    for (int c = 0; c < 3; ++c) rgb[(y * 128 + x) * 3 + c] = v;
+  };
+  paint(8 * 5 + 0, 16 * 4 + 2, 200);   // glyph 69 ('E'), row 2, leftmost pixel
+  paint(8 * 5 + 7, 16 * 4 + 2, 127);   // too dark
+  paint(8 * 5 + 7, 16 * 4 + 13, 255);  // row 13 is kept as painted
+  const util::PngImage sheet = util::DecodePng(util::EncodePngRgb(128, 256, rgb), "s");
+  const std::vector<uint8_t> font = FontFromSheet(sheet, "s");
+  std::vector<uint8_t> want(kFontBytes, 0);
+  want[69 * 16 + 2] = 0x80;
+  want[69 * 16 + 13] = 0x01;
+  EXPECT_EQ(font, want);
+}
+
+TEST(Font, BdfGlyphsPlacedByCodePage) {
+  // A small font, 3 rows below the baseline, with one glyph too tall and one too wide.
+  const std::string bdf =
+      "STARTFONT 2.1\nFONT -test-tiny\nFONTBOUNDINGBOX 8 14 0 -3\n"
+      "STARTPROPERTIES 3\nFONT_ASCENT 11\nFONT_DESCENT 3\nCOPYRIGHT \"none\"\nENDPROPERTIES\n"
+      "CHARS 4\n"
+      "STARTCHAR space\nENCODING 32\nBBX 8 1 0 0\nBITMAP\nFF\nENDCHAR\n"
+      "STARTCHAR lslash\nENCODING 322\nBBX 3 2 2 -3\nBITMAP\nE0\n40\nENDCHAR\n"
+      "STARTCHAR tall\nENCODING 65\nBBX 1 11 0 0\nBITMAP\n80\n80\n80\n80\n80\n80\n80\n80\n80\n"
+      "80\n80\nENDCHAR\n"
+      "STARTCHAR wide\nENCODING 66\nBBX 9 1 0 0\nBITMAP\nFF80\nENDCHAR\n"
+      "ENDFONT\n";
+  const BdfFont parsed = ParseBdf(bdf, "tiny.bdf");
+  EXPECT_EQ(parsed.name, "-test-tiny");
+  EXPECT_EQ(parsed.copyright, "none");
+  EXPECT_EQ(parsed.descent, 3);
+  const FontImport font = FontFromBdf(parsed);
+  ASSERT_EQ(font.font.size(), kFontBytes);
+  // Baseline after row 8: the ł's lowest row is the cell's last.
+  EXPECT_EQ(font.font[0x88 * 16 + 10], 0x38);
+  EXPECT_EQ(font.font[0x88 * 16 + 11], 0x10);
+  for (int r = 0; r < 16; ++r) EXPECT_EQ(font.font[32 * 16 + r], 0) << "space row " << r;
+  // 'A' rises 11 rows above the baseline; the cell has 9: two cut.
+  for (int r = 0; r < 9; ++r) EXPECT_EQ(font.font['A' * 16 + r], 0x80);
+  EXPECT_EQ(font.font['B' * 16 + 8], 0xFF);
+  auto noted = [&](const std::string& s) {
+    for (const std::string& n : font.notes)
+      if (n.find(s) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(noted("glyph 65 (U+0041): cut"));
+  EXPECT_TRUE(noted("glyph 66 (U+0042): cut"));
+  EXPECT_TRUE(noted("glyph 165 (U+0105): not in the font"));
+  EXPECT_FALSE(noted("glyph 136"));
+
+  EXPECT_NE(ErrorOf([] {
+              ParseBdf(
+                  "STARTFONT 2.1\nSTARTCHAR a\nENCODING 65\nBBX 8 2 0 0\n"
+                  "BITMAP\nFF\nENDCHAR\nENDFONT\n",
+                  "cut.bdf");
+            }).find("cut.bdf:7:"),
+            std::string::npos);
+}
+
+TEST(Font, SampleSheetDrawsPolishLetters) {
+  const std::filesystem::path path =
+      std::filesystem::path(LUMO_SOURCE_DIR) / "sample/font/font.png";
+  const std::vector<uint8_t> font = FontFromSheet(util::ReadPng(path), path.string());
+  auto empty = [&](int g) {
+    for (int r = 0; r < 12; ++r)
+      if (font[g * 16 + r]) return false;
+    return true;
+  };
+  auto rows = [&](int g) {
+    return std::vector<uint8_t>(font.begin() + g * 16, font.begin() + g * 16 + 12);
+  };
+  const std::u32string polish = U"ąćęłńóśźżĄĆĘŁŃÓŚŹŻ";
+  const std::string plain = "acelnoszzACELNOSZZ";
+  for (size_t i = 0; i < polish.size(); ++i) {
+    const uint8_t g = *ToCp852(polish[i]);
+    EXPECT_FALSE(empty(g)) << "glyph " << int(g);
+    EXPECT_NE(rows(g), rows(plain[i])) << "glyph " << int(g) << " looks like " << plain[i];
+  }
+  EXPECT_NE(rows(0xAB), rows(0xBE));  // ź and ż
+  for (int g = 0; g < 256; ++g)
+    for (int r = 12; r < 16; ++r) EXPECT_EQ(font[g * 16 + r], 0) << "glyph " << g << " row " << r;
+  EXPECT_TRUE(empty(0));
+  EXPECT_TRUE(empty(' '));
+  for (int g : {int{'A'}, int{'z'}, int{'0'}, 0xC4 /* ─ */, 0xB3 /* │ */})
+    EXPECT_FALSE(empty(g)) << g;
+}
+
+}  // namespace
+}  // namespace authoring

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "authoring/packed.h"
+
 namespace authoring {
 namespace {
 
@@ -110,22 +112,6 @@ std::vector<uint8_t> DemoArticleText(int lines, int seed) {
   return ArticleText(text);
 }
 
-std::vector<uint8_t> PackRuns(const std::vector<uint8_t>& unpacked) {
-  std::vector<uint8_t> out;
-  for (size_t i = 0; i < unpacked.size();) {
-    uint8_t v = unpacked[i];
-    size_t run = 1;
-    while (i + run < unpacked.size() && unpacked[i + run] == v && run < 255) ++run;
-    if (run >= 4 || v == 0xF9 || v == 0xFA) {
-      out.insert(out.end(), {0xFA, static_cast<uint8_t>(run), v});
-    } else {
-      out.insert(out.end(), unpacked.begin() + static_cast<long>(i), unpacked.begin() + static_cast<long>(i + run));
-    }
-    i += run;
-  }
-  return out;
-}
-
 std::vector<uint8_t> DemoTitlePicture(int variant) {
   std::vector<uint8_t> raw(64768);
   for (int y = 0; y < 200; ++y)
@@ -139,7 +125,7 @@ std::vector<uint8_t> DemoTitlePicture(int variant) {
     raw[64000 + 3 * e + 1] = static_cast<uint8_t>(variant == 0 ? 63 - t : t / 2);
     raw[64000 + 3 * e + 2] = static_cast<uint8_t>(variant == 0 ? 32 : t);
   }
-  return PackRuns(raw);
+  return PackPicture(raw);
 }
 
 std::vector<IssueEntry> DemoIssueEntries() {

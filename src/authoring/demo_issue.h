@@ -28,8 +28,7 @@ std::vector<uint8_t> DemoIndex(const std::vector<DemoArticle>& articles);
 std::vector<uint8_t> DemoArticleText(int lines, int seed);
 // Article text of the given lines: each padded to 38 characters, CR LF between lines.
 std::vector<uint8_t> ArticleText(const std::vector<std::string>& lines);
-// A title picture packed with FAh runs only (64000 pixels then 768 palette bytes).
-std::vector<uint8_t> PackRuns(const std::vector<uint8_t>& unpacked);
+// A packed title picture (64000 pixels then 768 palette bytes).
 std::vector<uint8_t> DemoTitlePicture(int variant);
 
 // Writes lumo.prg and a lumo.cfg (music word and colour scheme) into `dir`.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -154,8 +155,9 @@ class BdfParser {
         g.width = Number(w[1]), g.height = Number(w[2]);
         g.xOffset = Number(w[3]), g.yOffset = Number(w[4]);
         // Far beyond any bitmap font; keeps a broken file from asking for much memory.
-        if (g.width < 0 || g.height < 0 || g.width > 256 || g.height > 256)
-          Fail("glyph size out of range");
+        if (g.width < 0 || g.height < 0 || g.width > 256 || g.height > 256 ||
+            std::abs(g.xOffset) > 1024 || std::abs(g.yOffset) > 1024)
+          Fail("glyph size or offset out of range");
         haveBox = true;
       } else if (w[0] == "BITMAP") {
         if (!haveBox) Fail("BITMAP before BBX");

@@ -126,14 +126,16 @@ std::vector<uint8_t> PictureToPng(std::span<const uint8_t> raw, const PictureSha
 
 std::vector<uint8_t> ConvertPicture(const fs::path& source, const ConvertOptions& options) {
   PictureShape shape;
-  if (options.Has("width") || options.Has("height")) {
-    shape.width = static_cast<int>(options.Int("width", 0));
-    shape.height = static_cast<int>(options.Int("height", 0));
-    shape.count = static_cast<int>(options.Int("count", 1));
-    if (shape.width <= 0 || shape.height <= 0 || shape.count <= 0 ||
-        shape.width > util::kPngMaxSide || shape.height * int64_t{shape.count} > util::kPngMaxSide)
-      throw std::runtime_error(source.string() + ": options width, height and count must be " +
-                               "positive and within " + std::to_string(util::kPngMaxSide));
+  if (options.Has("width") || options.Has("height") || options.Has("count")) {
+    const int64_t width = options.Int("width", 0), height = options.Int("height", 0),
+                  count = options.Int("count", 1);
+    if (width <= 0 || height <= 0 || count <= 0 || width > util::kPngMaxSide ||
+        height > util::kPngMaxSide || count > util::kPngMaxSide ||
+        height * count > util::kPngMaxSide)
+      throw std::runtime_error(source.string() + ": options width and height (and count) " +
+                               "must be given, positive, and within " +
+                               std::to_string(util::kPngMaxSide) + " pixels");
+    shape = {static_cast<int>(width), static_cast<int>(height), static_cast<int>(count)};
   } else if (std::optional<PictureShape> known = PictureShapeFor(options.entryName)) {
     shape = *known;
   } else {

@@ -1,6 +1,5 @@
 // lumo-headless: the reader on a virtual clock, with scripted input and PNG frames.
 #include <CLI/CLI.hpp>
-
 #include <cmath>
 #include <cstdio>
 #include <exception>

@@ -66,7 +66,8 @@ bool EncodeRows(PngIo& io, png_structp png, png_infop info, int width, int heigh
                PNG_FILTER_TYPE_DEFAULT);
   if (palette) {
     png_color entries[256];
-    for (int i = 0; i < paletteSize; ++i) entries[i] = {palette[i][0], palette[i][1], palette[i][2]};
+    for (int i = 0; i < paletteSize; ++i)
+      entries[i] = {palette[i][0], palette[i][1], palette[i][2]};
     png_set_PLTE(png, info, entries, paletteSize);
   }
   // Frames are large flat areas: fast compression costs little in size and a lot less time.
@@ -80,8 +81,8 @@ bool EncodeRows(PngIo& io, png_structp png, png_infop info, int width, int heigh
 void CheckSize(int width, int height, const std::string& name) {
   if (width <= 0 || height <= 0 || width > kPngMaxSide || height > kPngMaxSide ||
       int64_t{width} * height > kPngMaxPixels) {
-    throw PngError(name + ": picture size " + std::to_string(width) + "x" +
-                   std::to_string(height) + " is out of range");
+    throw PngError(name + ": picture size " + std::to_string(width) + "x" + std::to_string(height) +
+                   " is out of range");
   }
 }
 
@@ -115,8 +116,8 @@ std::vector<uint8_t> Encode(int width, int height, std::span<const uint8_t> data
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   bool ok = info && EncodeRows(io, png, info, width, height,
                                indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
-                               indexed ? palette.data() : nullptr,
-                               static_cast<int>(palette.size()), rows.data());
+                               indexed ? palette.data() : nullptr, static_cast<int>(palette.size()),
+                               rows.data());
   png_destroy_write_struct(&png, &info);
   if (!ok) throw PngError(name + ": cannot encode: " + (io.error[0] ? io.error : "out of memory"));
   return out;
@@ -235,12 +236,28 @@ PngImage DecodePng(std::span<const uint8_t> bytes, const std::string& name) {
   image.bitDepth = io.bitDepth;
   int channels = 0;
   switch (io.colourType) {
-    case PNG_COLOR_TYPE_PALETTE: image.source = PngImage::Source::Palette; channels = 1; break;
-    case PNG_COLOR_TYPE_GRAY: image.source = PngImage::Source::Grey; channels = 1; break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: image.source = PngImage::Source::GreyAlpha; channels = 2; break;
-    case PNG_COLOR_TYPE_RGB: image.source = PngImage::Source::Rgb; channels = 3; break;
-    case PNG_COLOR_TYPE_RGB_ALPHA: image.source = PngImage::Source::RgbAlpha; channels = 4; break;
-    default: throw PngError(name + ": unknown colour type " + std::to_string(io.colourType));
+    case PNG_COLOR_TYPE_PALETTE:
+      image.source = PngImage::Source::Palette;
+      channels = 1;
+      break;
+    case PNG_COLOR_TYPE_GRAY:
+      image.source = PngImage::Source::Grey;
+      channels = 1;
+      break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      image.source = PngImage::Source::GreyAlpha;
+      channels = 2;
+      break;
+    case PNG_COLOR_TYPE_RGB:
+      image.source = PngImage::Source::Rgb;
+      channels = 3;
+      break;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      image.source = PngImage::Source::RgbAlpha;
+      channels = 4;
+      break;
+    default:
+      throw PngError(name + ": unknown colour type " + std::to_string(io.colourType));
   }
   bool transparentColour = false;
   if (image.source == PngImage::Source::Rgb && png_get_valid(png, info, PNG_INFO_tRNS)) {

@@ -186,6 +186,9 @@ uint64_t HeadlessHost::Service(pc::Machine& m, uint64_t now, bool idle) {
     if (!Step(m, c, now, idle, next)) return std::min(next, options_.maxNs);
     ++cursor_;
     begun_ = false;
+    // The mouse driver holds only the latest state: let the program look at this one before
+    // the next command may change it again.
+    if (c.UsesMouse()) return now;
   }
   return options_.maxNs;
 }
@@ -217,8 +220,7 @@ void HeadlessHost::Begin(pc::Machine& m, const Command& c, uint64_t now) {
   }
 }
 
-bool HeadlessHost::Step(pc::Machine& m, const Command& c, uint64_t now, bool idle,
-                        uint64_t& next) {
+bool HeadlessHost::Step(pc::Machine& m, const Command& c, uint64_t now, bool idle, uint64_t& next) {
   switch (c.op) {
     case Op::Frames:
       return m.FrameNumber() >= due_;

@@ -19,22 +19,22 @@
 namespace headless {
 
 // Exit statuses of lumo-headless besides the program's own exit code.
-inline constexpr int kExitInternal = 1;    // a fault of the runner itself
-inline constexpr int kExitUsage = 2;       // bad arguments, script or output folder; nothing ran
-inline constexpr int kExitRunFailed = 3;   // a script command failed during the run (a wait timed
-                                           // out, snap before the first frame) or an output file
-                                           // could not be written
-inline constexpr int kExitTimeLimit = 124; // --max-seconds of virtual time passed
+inline constexpr int kExitInternal = 1;     // a fault of the runner itself
+inline constexpr int kExitUsage = 2;        // bad arguments, script or output folder; nothing ran
+inline constexpr int kExitRunFailed = 3;    // a script command failed during the run (a wait timed
+                                            // out, snap before the first frame) or an output file
+                                            // could not be written
+inline constexpr int kExitTimeLimit = 124;  // --max-seconds of virtual time passed
 
 inline constexpr uint64_t kNsPerSecond = 1'000'000'000;
-inline constexpr uint64_t kKeyHoldNs = 50'000'000;        // a key or button press, press to release
+inline constexpr uint64_t kKeyHoldNs = 50'000'000;  // a key or button press, press to release
 inline constexpr uint64_t kWaitLimitNs = 60 * kNsPerSecond;  // how long `wait` waits
 
 struct Options {
   std::filesystem::path dir = ".";  // the program's current folder
   Script script;
-  std::filesystem::path snapshots = ".";  // where `snap` writes
-  bool snapshotsGiven = false;            // checked even when the script takes no snapshot
+  std::filesystem::path snapshots = ".";        // where `snap` writes
+  bool snapshotsGiven = false;                  // checked even when the script takes no snapshot
   std::optional<std::filesystem::path> record;  // every frame as frame-NNNNNN.png
   std::optional<std::filesystem::path> trace;   // one line a software interrupt
   std::optional<std::filesystem::path> audio;   // the sound of the whole run as a WAV file
@@ -99,9 +99,9 @@ class HeadlessHost : public pc::Host {
 
   // The script cursor.
   size_t cursor_ = 0;
-  bool begun_ = false;     // the current command has started (its press was sent)
-  bool sentNow_ = false;   // input went to the machine in this Service call
-  uint64_t due_ = 0;       // frames: the frame number to reach; others: the virtual time
+  bool begun_ = false;    // the current command has started (its press was sent)
+  bool sentNow_ = false;  // input went to the machine in this Service call
+  uint64_t due_ = 0;      // frames: the frame number to reach; others: the virtual time
   int mouseX_ = 320, mouseY_ = 175;
   uint8_t buttons_ = 0;
 

@@ -82,8 +82,8 @@ uint8_t ParseButton(std::string_view word, int line, std::string_view op) {
   std::string w = Lower(word);
   if (w == "left") return 1;
   if (w == "right") return 2;
-  throw ScriptError(line, std::string(op) + ": '" + std::string(word) +
-                              "' is not a button (left or right)");
+  throw ScriptError(
+      line, std::string(op) + ": '" + std::string(word) + "' is not a button (left or right)");
 }
 
 void ParsePosition(std::string_view xs, std::string_view ys, int line, Command& c) {
@@ -140,8 +140,8 @@ Command ParseLine(const std::vector<std::string_view>& w, int line) {
     c.op = Op::Snap;
     need(args == 1, "snap FILE.png");
     if (!IsSnapshotName(w[1])) {
-      throw ScriptError(line, "snap: '" + std::string(w[1]) +
-                                  "' is not a plain file name ending in .png");
+      throw ScriptError(
+          line, "snap: '" + std::string(w[1]) + "' is not a plain file name ending in .png");
     }
     c.file = std::string(w[1]);
   } else if (op == "close") {
@@ -213,7 +213,8 @@ Script ParseScript(std::string_view text) {
     if (words.empty()) continue;
     if (!script.commands.empty() && script.commands.back().op == Op::Close) {
       throw ScriptError(line, "nothing can follow 'close' (line " +
-                                  std::to_string(script.commands.back().line) + "): the program ends there");
+                                  std::to_string(script.commands.back().line) +
+                                  "): the program ends there");
     }
     script.commands.push_back(ParseLine(words, line));
   }

@@ -11,9 +11,11 @@
 //   snap FILE.png        write the last presented frame into the snapshots folder
 //   close                close the window: the program ends in order (the last command)
 //
-// `#` starts a comment; blank lines are ignored. Key names: esc enter space tab backspace,
-// a-z, 0-9, f1-f12, and the grey keys up down left right home end pgup pgdn ins del, which send
-// the E0-prefixed codes. 0xHH is a make code of scan code set 1 (01h-7Fh); its break is HH|80h.
+// `#` starts a comment; blank lines are ignored. The mouse driver holds only its latest state, so
+// after a mouse command the next command waits for the program's next call of the host. Key names:
+// esc enter space tab backspace, a-z, 0-9, f1-f12, and the grey keys up down left right home end
+// pgup pgdn ins del, which send the E0-prefixed codes. 0xHH is a make code of scan code set 1
+// (01h-7Fh); its break is HH|80h.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -36,7 +38,7 @@ enum class Op { Frames, Wait, Key, KeyDown, KeyUp, Mouse, Press, Release, Click,
 
 struct Command {
   Op op = Op::Wait;
-  int line = 0;       // in the script file, from 1
+  int line = 0;        // in the script file, from 1
   uint64_t count = 0;  // frames
   KeyCodes key;        // key, keydown, keyup
   uint8_t button = 0;  // press, release, click: bit 0 left, bit 1 right (as Machine::SetMouse)
@@ -69,7 +71,7 @@ struct Script {
   const Command* FirstMouseCommand() const;
 };
 
-inline constexpr int kScreenWidth = 640;   // the mouse's screen
+inline constexpr int kScreenWidth = 640;  // the mouse's screen
 inline constexpr int kScreenHeight = 350;
 inline constexpr uint64_t kMaxFrames = 1'000'000'000;
 

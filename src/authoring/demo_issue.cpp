@@ -8,7 +8,7 @@
 namespace authoring {
 namespace {
 
-constexpr int kRecords = 118, kRowsPerPage = 17, kFieldSize = 39, kTitleWidth = 38;
+constexpr int kRecords = 118, kRowsPerPage = 17, kFieldSize = 39, kTextWidth = 38;
 
 std::vector<uint8_t> Picture(int width, int height, int (*colour)(int x, int y)) {
   std::vector<uint8_t> out(static_cast<size_t>(width) * height);
@@ -18,9 +18,9 @@ std::vector<uint8_t> Picture(int width, int height, int (*colour)(int x, int y))
 }
 
 void PutField(std::vector<uint8_t>& out, const std::string& text) {
-  out.push_back(kTitleWidth);
-  std::string padded = text.substr(0, kTitleWidth);
-  padded.resize(kTitleWidth, ' ');
+  out.push_back(kTextWidth);
+  std::string padded = text.substr(0, kTextWidth);
+  padded.resize(kTextWidth, ' ');
   out.insert(out.end(), padded.begin(), padded.end());
 }
 
@@ -75,7 +75,7 @@ std::vector<uint8_t> DemoIndex(const std::vector<DemoArticle>& articles) {
       int record = page * kRowsPerPage + 5 + i;
       std::string title = articles[next].title;
       std::string author = "Redakcja";
-      title.resize(kTitleWidth - author.size(), ' ');
+      title.resize(kTextWidth - author.size(), ' ');
       titles[record] = title + author;
       names[record] = articles[next].fileName;
     }
@@ -91,9 +91,9 @@ std::vector<uint8_t> DemoIndex(const std::vector<DemoArticle>& articles) {
 std::vector<uint8_t> ArticleText(const std::vector<std::string>& lines) {
   std::vector<uint8_t> out;
   for (size_t i = 0; i < lines.size(); ++i) {
-    std::string line = lines[i].substr(0, kTitleWidth);
+    std::string line = lines[i].substr(0, kTextWidth);
     if (i + 1 < lines.size()) {
-      line.resize(kTitleWidth, ' ');
+      line.resize(kTextWidth, ' ');
       line += "\r\n";
     }
     out.insert(out.end(), line.begin(), line.end());

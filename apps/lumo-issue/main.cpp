@@ -87,8 +87,7 @@ int Build(const std::string& manifestPath, const std::string& output) {
 
 int main(int argc, char** argv) {
   CLI::App app{"Builds and inspects lumo issue files."};
-  app.footer(
-      "Exit codes: 0 ok, 1 a problem found in the file (or a failed build), 2 bad usage.");
+  app.footer("Exit codes: 0 ok, 1 a problem found in the file (or a failed build), 2 bad usage.");
   app.require_subcommand(1);
 
   std::string listFile;

@@ -11,7 +11,7 @@ struct ArchiveState {
   CountedString<255> WorkName;  // UpperCaseName's copy of its text
   uint8_t HeaderWords[4];       // bytes in the last page, page count
   uint8_t LastIndexWord[2];
-  uint8_t Record[21];           // the directory record being compared
+  uint8_t Record[21];  // the directory record being compared
 };
 
 }  // namespace lumo

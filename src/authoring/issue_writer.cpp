@@ -27,7 +27,8 @@ void Append32(std::vector<uint8_t>& out, uint32_t v) {
 // Our own DOS stub: when the issue file is started as a program it says what it is and ends.
 // 32-byte header (no relocations), then the code at load offset 0:
 //   push cs / pop ds / mov dx,message / mov ah,09h / int 21h / mov ax,4C01h / int 21h
-constexpr std::string_view kStubNote = "This file is a lumo issue: open it with the lumo reader.\r\n$";
+constexpr std::string_view kStubNote =
+    "This file is a lumo issue: open it with the lumo reader.\r\n$";
 
 std::vector<uint8_t> MinimalStub() {
   constexpr uint16_t kHeaderBytes = 32;
@@ -65,8 +66,9 @@ std::vector<uint8_t> MinimalStub() {
 // written as 0, as the MZ format allows.
 void SetImageEnd(std::vector<uint8_t>& stub, uint32_t end) {
   uint32_t pages = (end + 511) / 512;
-  if (pages > 0xFFFF) throw std::runtime_error("directory position " + std::to_string(end) +
-                                               " is beyond what an MZ header can describe");
+  if (pages > 0xFFFF)
+    throw std::runtime_error("directory position " + std::to_string(end) +
+                             " is beyond what an MZ header can describe");
   Put16(stub, 2, static_cast<uint16_t>(end % 512));
   Put16(stub, 4, static_cast<uint16_t>(pages));
 }
@@ -84,7 +86,8 @@ void CheckName(const std::string& name) {
   };
   size_t dot = name.find('.');
   std::string_view base = std::string_view(name).substr(0, dot);
-  std::string_view ext = dot == std::string::npos ? std::string_view() : std::string_view(name).substr(dot + 1);
+  std::string_view ext =
+      dot == std::string::npos ? std::string_view() : std::string_view(name).substr(dot + 1);
   if (base.empty() || base.size() > 8) fail("needs 1 to 8 characters before the dot");
   if (dot != std::string::npos && (ext.empty() || ext.size() > 3))
     fail("needs 1 to 3 characters after the dot");
@@ -100,7 +103,8 @@ std::vector<uint8_t> BuildIssue(const std::vector<IssueEntry>& entries, const Is
   if (entries.size() > 0x10000) throw std::runtime_error("an issue holds at most 65536 entries");
 
   std::vector<uint8_t> out = layout.stub.empty() ? MinimalStub() : layout.stub;
-  if (out.size() < kHeaderWordsEnd || !((out[0] == 'M' && out[1] == 'Z') || (out[0] == 'Z' && out[1] == 'M')))
+  if (out.size() < kHeaderWordsEnd ||
+      !((out[0] == 'M' && out[1] == 'Z') || (out[0] == 'Z' && out[1] == 'M')))
     throw std::runtime_error("the stub is not an MZ executable");
 
   uint32_t directoryAt;
@@ -140,7 +144,8 @@ std::vector<uint8_t> BuildIssue(const std::vector<IssueEntry>& entries, const Is
     if (e.nameBytes) {
       bytes = *e.nameBytes;
       if (std::memcmp(bytes.data(), name.data(), name.size()) != 0)
-        throw std::runtime_error("entry \"" + name + "\": its name bytes do not begin with the name");
+        throw std::runtime_error("entry \"" + name +
+                                 "\": its name bytes do not begin with the name");
     } else {
       std::memcpy(bytes.data(), name.data(), name.size());
     }

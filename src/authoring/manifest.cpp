@@ -1,12 +1,13 @@
 #include "authoring/manifest.h"
 
+#include <toml++/toml.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <toml++/toml.h>
 
 namespace authoring {
 namespace fs = std::filesystem;

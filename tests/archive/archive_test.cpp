@@ -1,5 +1,7 @@
 // The archive reader from outside: lookups, the fatal stops and the chunked reads, on issue files
 // made by the writer in a temporary folder.
+#include "archive/archive.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
 #include "authoring/issue_writer.h"
 #include "display/adapter.h"
 #include "frame/program.h"
@@ -34,7 +35,8 @@ struct Rig {
     c.dir = d.path();
     return c;
   }
-  std::vector<uint8_t> Issue(const std::vector<IssueEntry>& entries, const IssueLayout& layout = {}) {
+  std::vector<uint8_t> Issue(const std::vector<IssueEntry>& entries,
+                             const IssueLayout& layout = {}) {
     file = authoring::BuildIssue(entries, layout);
     Save();
     return file;
@@ -47,7 +49,8 @@ struct Rig {
     return d + 2 + 21 * k;
   }
   void Patch32(size_t at, int32_t v) {
-    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      file[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
   }
 
   TempDir dir;
@@ -74,7 +77,9 @@ std::vector<uint8_t> Pattern(size_t n, int seed) {
   return v;
 }
 
-IssueEntry Entry(std::string name, std::vector<uint8_t> data) { return {std::move(name), std::move(data), {}}; }
+IssueEntry Entry(std::string name, std::vector<uint8_t> data) {
+  return {std::move(name), std::move(data), {}};
+}
 
 int32_t Le32(const std::vector<uint8_t>& f, size_t at) {
   return static_cast<int32_t>(f[at] | f[at + 1] << 8 | f[at + 2] << 16 | uint32_t{f[at + 3]} << 24);
@@ -125,9 +130,18 @@ TEST(OpenEntry, ComparesUpperCasedWantedNamesWithStoredNamesAsTheyAre) {
     std::string wanted;
     int32_t size;  // 0: not found
   } cases[] = {
-      {"fnt.fnt", 4},       {"FNT.FNT", 4},        {"Fnt.fNt", 4},       {"fnt.fn", 0},
-      {"fnt.fnt ", 0},      {"low.txt", 0},        {"LOW.TXT", 0},       {"abcdefgh.txt", 6},
-      {"abcdefgh.txtx", 0}, {"abcdefgh.tx", 0},    {"dup.dat", 7},       {"", 0},
+      {"fnt.fnt", 4},
+      {"FNT.FNT", 4},
+      {"Fnt.fNt", 4},
+      {"fnt.fn", 0},
+      {"fnt.fnt ", 0},
+      {"low.txt", 0},
+      {"LOW.TXT", 0},
+      {"abcdefgh.txt", 6},
+      {"abcdefgh.txtx", 0},
+      {"abcdefgh.tx", 0},
+      {"dup.dat", 7},
+      {"", 0},
       {std::string(255, 'a'), 0},
   };
   for (const Case& c : cases) {
@@ -236,7 +250,8 @@ TEST(UpperCaseName, GoesThroughTheCountryCapitaliseService) {
   for (int i = 0; i < 255; ++i) text.chars[i] = static_cast<uint8_t>(i + 1);
   lumo::CountedString<255> up = lumo::UpperCaseName(r.p, text);
   ASSERT_EQ(up.length, 255);
-  for (int i = 0; i < 255; ++i) EXPECT_EQ(up.chars[i], pc::Dos::UpperCase852(static_cast<uint8_t>(i + 1)));
+  for (int i = 0; i < 255; ++i)
+    EXPECT_EQ(up.chars[i], pc::Dos::UpperCase852(static_cast<uint8_t>(i + 1)));
   text.length = 0;
   EXPECT_EQ(lumo::UpperCaseName(r.p, text).length, 0);
 }
@@ -244,7 +259,8 @@ TEST(UpperCaseName, GoesThroughTheCountryCapitaliseService) {
 // Reads of one entry that lies between two others, into conventional memory with guard bytes
 // before the buffer and a region after it larger than any read.
 struct Reads {
-  explicit Reads(std::vector<uint8_t> data, std::vector<uint8_t> file = {}) : data(std::move(data)) {
+  explicit Reads(std::vector<uint8_t> data, std::vector<uint8_t> file = {})
+      : data(std::move(data)) {
     r.Issue({Entry("BEFORE.DAT", std::vector<uint8_t>(300, 0xEE)), Entry("E.DAT", this->data),
              Entry("AFTER.DAT", std::vector<uint8_t>(300, 0xEE))});
     if (!file.empty()) {
@@ -267,7 +283,8 @@ struct Reads {
       }
     for (size_t i = kGuard + expectDelivered; i < kRegionBytes; ++i)
       if (mem[i] != kUntouched) {
-        ADD_FAILURE() << "byte " << i - kGuard << " past the " << expectDelivered << " delivered changed";
+        ADD_FAILURE() << "byte " << i - kGuard << " past the " << expectDelivered
+                      << " delivered changed";
         break;
       }
     EXPECT_EQ(r.m.dos().OpenFiles(), 0);
@@ -291,8 +308,12 @@ TEST(ReadEntry, ChunkSequencesFollowTheEndOfEntryRule) {
     std::vector<Step> steps;
   };
   std::vector<Case> cases = {
-      {"1000 in 512s", 1000, {{512, 512, 512}, {512, 488, 999}, {512, 1, 999}, {512, 1, 999}, {7, 1, 999}}},
-      {"1024 in 512s", 1024, {{512, 512, 512}, {512, 512, 1024}, {512, 0, 1023}, {512, 1, 1023}, {512, 1, 1023}}},
+      {"1000 in 512s",
+       1000,
+       {{512, 512, 512}, {512, 488, 999}, {512, 1, 999}, {512, 1, 999}, {7, 1, 999}}},
+      {"1024 in 512s",
+       1024,
+       {{512, 512, 512}, {512, 512, 1024}, {512, 0, 1023}, {512, 1, 1023}, {512, 1, 1023}}},
       {"ones", 3, {{1, 1, 1}, {1, 1, 2}, {1, 1, 3}, {1, 0, 2}, {1, 1, 3}, {1, 0, 2}}},
       {"count 0", 10, {{0, 0, 0}, {4, 4, 4}, {0, 0, 4}, {20, 6, 9}, {0, 0, 9}, {5, 1, 9}}},
       {"rest exactly", 1000, {{1000, 1000, 1000}, {0, 0, 1000}, {1, 0, 999}, {2, 1, 999}}},

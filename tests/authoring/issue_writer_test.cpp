@@ -1,4 +1,6 @@
 // The issue file writer: stub, header words, directory, data; names; the atomic write.
+#include "authoring/issue_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "authoring/issue_format.h"
-#include "authoring/issue_writer.h"
 #include "support/support.h"
 
 namespace {
@@ -31,15 +32,17 @@ std::vector<uint8_t> Bytes(size_t n, uint8_t seed) {
 }
 
 TEST(BuildIssue, LaysOutStubDirectoryAndDataWithoutGaps) {
-  std::vector<IssueEntry> entries = {
-      {"fnt.fnt", Bytes(10, 1), {}}, {"Ega.Pal", Bytes(48, 2), {}}, {"EMPTY.DAT", {}, {}},
-      {"LEKCJA2.TXT", Bytes(3, 3), {}}};
+  std::vector<IssueEntry> entries = {{"fnt.fnt", Bytes(10, 1), {}},
+                                     {"Ega.Pal", Bytes(48, 2), {}},
+                                     {"EMPTY.DAT", {}, {}},
+                                     {"LEKCJA2.TXT", Bytes(3, 3), {}}};
   std::vector<uint8_t> f = BuildIssue(entries);
 
   ASSERT_GE(f.size(), 6u);
   EXPECT_EQ(f[0], 'M');
   EXPECT_EQ(f[1], 'Z');
-  int64_t d = authoring::ImageEnd(static_cast<uint16_t>(Le(f, 2, 2)), static_cast<uint16_t>(Le(f, 4, 2)));
+  int64_t d =
+      authoring::ImageEnd(static_cast<uint16_t>(Le(f, 2, 2)), static_cast<uint16_t>(Le(f, 4, 2)));
   EXPECT_EQ(Le(f, d, 2), 3u);  // LastIndex
   const char* names[] = {"FNT.FNT", "EGA.PAL", "EMPTY.DAT", "LEKCJA2.TXT"};
   uint32_t at = static_cast<uint32_t>(d + 2 + 21 * 4);
@@ -59,7 +62,8 @@ TEST(BuildIssue, LaysOutStubDirectoryAndDataWithoutGaps) {
 TEST(BuildIssue, OwnStubIsAValidMzImageThatEndsWhereTheDirectoryStarts) {
   std::vector<uint8_t> f = BuildIssue({{"A.DAT", Bytes(5, 0), {}}});
   uint32_t headerBytes = Le(f, 8, 2) * 16;
-  int64_t d = authoring::ImageEnd(static_cast<uint16_t>(Le(f, 2, 2)), static_cast<uint16_t>(Le(f, 4, 2)));
+  int64_t d =
+      authoring::ImageEnd(static_cast<uint16_t>(Le(f, 2, 2)), static_cast<uint16_t>(Le(f, 4, 2)));
   EXPECT_EQ(Le(f, 6, 2), 0u);  // no relocations
   EXPECT_GT(d, headerBytes);
   uint32_t ip = Le(f, 0x14, 2), cs = Le(f, 0x16, 2);
@@ -75,13 +79,15 @@ TEST(BuildIssue, PlacesTheDirectoryAtAChosenPosition) {
     uint16_t lastPage, pages;
   } cases[] = {{17600, 192, 35}, {1536, 0, 3}, {512, 0, 1}, {600, 88, 2}};
   for (const Case& c : cases) {
-    std::vector<uint8_t> f = BuildIssue({{"A.DAT", Bytes(5, 0), {}}}, {.stub = {}, .directoryAt = c.d});
+    std::vector<uint8_t> f =
+        BuildIssue({{"A.DAT", Bytes(5, 0), {}}}, {.stub = {}, .directoryAt = c.d});
     EXPECT_EQ(Le(f, 2, 2), c.lastPage) << c.d;
     EXPECT_EQ(Le(f, 4, 2), c.pages) << c.d;
     EXPECT_EQ(Le(f, c.d, 2), 0u) << c.d;
     EXPECT_EQ(Le(f, c.d + 2 + 13, 4), c.d + 2 + 21) << c.d;
   }
-  EXPECT_THROW(BuildIssue({{"A.DAT", {}, {}}}, {.stub = {}, .directoryAt = 20}), std::runtime_error);
+  EXPECT_THROW(BuildIssue({{"A.DAT", {}, {}}}, {.stub = {}, .directoryAt = 20}),
+               std::runtime_error);
 }
 
 TEST(BuildIssue, TakesAGivenStubAsItsHeaderDescribesIt) {
@@ -99,10 +105,12 @@ TEST(BuildIssue, TakesAGivenStubAsItsHeaderDescribesIt) {
 
   std::vector<uint8_t> longer = stub;
   longer.resize(700, 0x90);
-  EXPECT_THROW(BuildIssue({{"A.DAT", {}, {}}}, {.stub = longer, .directoryAt = {}}), std::runtime_error);
+  EXPECT_THROW(BuildIssue({{"A.DAT", {}, {}}}, {.stub = longer, .directoryAt = {}}),
+               std::runtime_error);
   std::vector<uint8_t> notMz = stub;
   notMz[0] = 'X';
-  EXPECT_THROW(BuildIssue({{"A.DAT", {}, {}}}, {.stub = notMz, .directoryAt = {}}), std::runtime_error);
+  EXPECT_THROW(BuildIssue({{"A.DAT", {}, {}}}, {.stub = notMz, .directoryAt = {}}),
+               std::runtime_error);
 
   // With a chosen position the header words are rewritten, the rest of the stub kept.
   f = BuildIssue({{"A.DAT", {}, {}}}, {.stub = longer, .directoryAt = 1024});
@@ -116,10 +124,11 @@ TEST(BuildIssue, ChecksEightDotThreeNames) {
     const char* name;
     bool ok;
   } cases[] = {
-      {"fnt.fnt", true},       {"ART_FEST.TXT", true}, {"A-B", true},         {"NOEXT", true},
-      {"12345678.123", true},  {"", false},            {".TXT", false},       {"A.", false},
-      {"123456789.TXT", false}, {"A.TEXT", false},     {"A.B.C", false},      {"A B.TXT", false},
-      {"a/b.txt", false},      {"\xA5.TXT", false},
+      {"fnt.fnt", true},  {"ART_FEST.TXT", true}, {"A-B", true},
+      {"NOEXT", true},    {"12345678.123", true}, {"", false},
+      {".TXT", false},    {"A.", false},          {"123456789.TXT", false},
+      {"A.TEXT", false},  {"A.B.C", false},       {"A B.TXT", false},
+      {"a/b.txt", false}, {"\xA5.TXT", false},
   };
   for (const Case& c : cases) {
     bool built = true;
@@ -131,10 +140,12 @@ TEST(BuildIssue, ChecksEightDotThreeNames) {
     EXPECT_EQ(built, c.ok) << c.name;
   }
   // Unchecked names are stored byte for byte, but still fit the record.
-  std::vector<uint8_t> f = BuildIssue({{"low.txt", {}, {}}}, {.stub = {}, .directoryAt = 512, .checkNames = false});
+  std::vector<uint8_t> f =
+      BuildIssue({{"low.txt", {}, {}}}, {.stub = {}, .directoryAt = 512, .checkNames = false});
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&f[515]), 7), "low.txt");
-  EXPECT_THROW(BuildIssue({{"thirteen.char", {}, {}}}, {.stub = {}, .directoryAt = {}, .checkNames = false}),
-               std::runtime_error);
+  EXPECT_THROW(
+      BuildIssue({{"thirteen.char", {}, {}}}, {.stub = {}, .directoryAt = {}, .checkNames = false}),
+      std::runtime_error);
   EXPECT_THROW(BuildIssue({}), std::runtime_error);
 }
 
@@ -154,7 +165,8 @@ TEST(WriteFileAtomically, ReplacesTheFileAndLeavesNothingElse) {
   EXPECT_EQ(testing_support::ReadBytes(dir / "lumo.prg"), (std::vector<uint8_t>{4, 5}));
   auto listing = std::filesystem::directory_iterator(dir.path());
   EXPECT_EQ(std::distance(begin(listing), end(listing)), 1);
-  EXPECT_THROW(authoring::WriteFileAtomically(dir / "missing" / "lumo.prg", {1}), std::runtime_error);
+  EXPECT_THROW(authoring::WriteFileAtomically(dir / "missing" / "lumo.prg", {1}),
+               std::runtime_error);
 }
 
 }  // namespace

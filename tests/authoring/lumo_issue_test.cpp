@@ -52,7 +52,8 @@ name_bytes = [69, 71, 65, 46, 80, 65, 76, 0, 0, 0, 0, 9]
   EXPECT_FALSE(m.checkNames);
   ASSERT_EQ(m.entries.size(), 3u);
   EXPECT_EQ(m.entries[0].file, "fonts/fnt.fnt");
-  EXPECT_EQ(m.entries[0].nameBytes, (std::array<uint8_t, 12>{'F', 'N', 'T', '.', 'F', 'N', 'T', 0, 0xFF, 0, 0, 1}));
+  EXPECT_EQ(m.entries[0].nameBytes,
+            (std::array<uint8_t, 12>{'F', 'N', 'T', '.', 'F', 'N', 'T', 0, 0xFF, 0, 0, 1}));
   const authoring::ManifestEntry& p = m.entries[1];
   EXPECT_EQ(p.source, "pomoc.md");
   EXPECT_EQ(p.convert, "text");
@@ -75,15 +76,21 @@ TEST(Manifest, RefusesWhatItDoesNotUnderstandNamingThePlace) {
     const char* text;
     const char* message;
   } cases[] = {
-      {"stubb = \"x\"\n[[entry]]\nname = \"A\"\nfile = \"a\"\n", "m.toml:1:1: the manifest has no key \"stubb\""},
+      {"stubb = \"x\"\n[[entry]]\nname = \"A\"\nfile = \"a\"\n",
+       "m.toml:1:1: the manifest has no key \"stubb\""},
       {"[[entry]]\nname = \"A\"\nfiel = \"a\"\n", "m.toml:3:1: an entry has no key \"fiel\""},
       {"[[entry]]\nfile = \"a\"\n", "an entry needs a name"},
-      {"[[entry]]\nname = \"A\"\nfile = \"a\"\nsource = \"b\"\nconvert = \"c\"\n", "both a file and a source"},
+      {"[[entry]]\nname = \"A\"\nfile = \"a\"\nsource = \"b\"\nconvert = \"c\"\n",
+       "both a file and a source"},
       {"[[entry]]\nname = \"A\"\nsource = \"b\"\n", "needs a file, or a source and a convert kind"},
-      {"[[entry]]\nname = \"A\"\nfile = \"a\"\noptions = { x = 1 }\n", "options belong to a converter"},
-      {"[[entry]]\nname = \"A\"\nfile = \"a\"\nname_bytes = \"4142\"\n", "m.toml:4:14: name_bytes must be 24 hex digits"},
-      {"[[entry]]\nname = \"A\"\nfile = \"a\"\nname_bytes = [1, 2]\n", "name_bytes must list 12 bytes"},
-      {"directory_at = -1\n[[entry]]\nname = \"A\"\nfile = \"a\"\n", "directory_at must be a file position"},
+      {"[[entry]]\nname = \"A\"\nfile = \"a\"\noptions = { x = 1 }\n",
+       "options belong to a converter"},
+      {"[[entry]]\nname = \"A\"\nfile = \"a\"\nname_bytes = \"4142\"\n",
+       "m.toml:4:14: name_bytes must be 24 hex digits"},
+      {"[[entry]]\nname = \"A\"\nfile = \"a\"\nname_bytes = [1, 2]\n",
+       "name_bytes must list 12 bytes"},
+      {"directory_at = -1\n[[entry]]\nname = \"A\"\nfile = \"a\"\n",
+       "directory_at must be a file position"},
       {"stub = \"x\"\n", "lists no entries"},
       {"[[entry]\nname = 1\n", "m.toml:1:"},
   };
@@ -100,31 +107,35 @@ TEST(Manifest, BuildErrorsNameTheEntry) {
     const char* text;
     const char* message;
   } cases[] = {
-      {"[[entry]]\nname = \"a.dat\"\nfile = \"a.bin\"\n[[entry]]\nname = \"b.dat\"\nfile = \"b.bin\"\n",
+      {"[[entry]]\nname = \"a.dat\"\nfile = \"a.bin\"\n[[entry]]\nname = \"b.dat\"\nfile = "
+       "\"b.bin\"\n",
        "entry 1 \"b.dat\": cannot read"},
       {"[[entry]]\nname = \"x.dat\"\nsource = \"a.bin\"\nconvert = \"no-such-kind\"\n",
        "entry 0 \"x.dat\": no converter of kind \"no-such-kind\""},
-      {"stub = \"a.bin\"\n[[entry]]\nname = \"a.dat\"\nfile = \"a.bin\"\n", "the stub is not an MZ executable"},
+      {"stub = \"a.bin\"\n[[entry]]\nname = \"a.dat\"\nfile = \"a.bin\"\n",
+       "the stub is not an MZ executable"},
       {"[[entry]]\nname = \"bad name\"\nfile = \"a.bin\"\n", "entry name \"BAD NAME\""},
   };
   for (const Case& c : cases) {
     testing_support::WriteText(dir / "m.toml", c.text);
-    std::string e = Error([&] { authoring::BuildFromManifest(authoring::ReadManifest(dir / "m.toml")); });
+    std::string e =
+        Error([&] { authoring::BuildFromManifest(authoring::ReadManifest(dir / "m.toml")); });
     EXPECT_NE(e.find(c.message), std::string::npos) << c.text << "\n-> " << e;
   }
 }
 
 TEST(ReadDirectory, MarksEveryRecordTheReaderCannotReadInFull) {
   std::vector<authoring::IssueEntry> entries = {
-      {"FNT.FNT", std::vector<uint8_t>(10), {}},     {"MAG.OVP", std::vector<uint8_t>(65536), {}},
+      {"FNT.FNT", std::vector<uint8_t>(10), {}},      {"MAG.OVP", std::vector<uint8_t>(65536), {}},
       {"DZIAL.RAW", std::vector<uint8_t>(96000), {}}, {"FNT.FNT", std::vector<uint8_t>(3), {}},
-      {"low.txt", std::vector<uint8_t>(4), {}},      {"LONGNAME.TXT", std::vector<uint8_t>(5), {}},
-      {"OUT.DAT", std::vector<uint8_t>(6), {}},      {"LUMO.OVP", std::vector<uint8_t>(65535), {}},
+      {"low.txt", std::vector<uint8_t>(4), {}},       {"LONGNAME.TXT", std::vector<uint8_t>(5), {}},
+      {"OUT.DAT", std::vector<uint8_t>(6), {}},       {"LUMO.OVP", std::vector<uint8_t>(65535), {}},
   };
-  std::vector<uint8_t> f = authoring::BuildIssue(entries, {.stub = {}, .directoryAt = 1024, .checkNames = false});
+  std::vector<uint8_t> f =
+      authoring::BuildIssue(entries, {.stub = {}, .directoryAt = 1024, .checkNames = false});
   auto record = [](size_t k) { return 1024 + 2 + 21 * k; };
-  f[record(5)] = 13;                          // name length over 12
-  f[record(6) + 16] = 0x7F;                   // Offset far beyond the file
+  f[record(5)] = 13;         // name length over 12
+  f[record(6) + 16] = 0x7F;  // Offset far beyond the file
   authoring::DirectoryView d = authoring::ReadDirectory(f);
   EXPECT_EQ(d.directoryAt, 1024);
   EXPECT_EQ(d.lastIndex, 7);
@@ -186,7 +197,8 @@ file = "texts/pomoc.txt"
       std::istringstream words(line);
       unsigned index;
       // Rows start with the right-aligned index; the summary line starts with its count.
-      if (!line.empty() && line[0] == ' ' && words >> index && index == rows.size()) rows.push_back(line);
+      if (!line.empty() && line[0] == ' ' && words >> index && index == rows.size())
+        rows.push_back(line);
     }
     return rows;
   }
@@ -232,7 +244,8 @@ TEST_F(Tool, BuildThenListShowsTheEntriesAsBuilt) {
   EXPECT_EQ(rows[0].find('!'), std::string::npos) << rows[0];
   EXPECT_NE(rows[1].find("data outside the file"), std::string::npos) << rows[1];
   EXPECT_NE(rows[2].find("data outside the file"), std::string::npos) << rows[2];
-  EXPECT_NE(cut.out.find("3 records, 2 the reader cannot read in full"), std::string::npos) << cut.out;
+  EXPECT_NE(cut.out.find("3 records, 2 the reader cannot read in full"), std::string::npos)
+      << cut.out;
 }
 
 TEST_F(Tool, ExitCodesForUsageAndForProblems) {

@@ -71,19 +71,27 @@ int main(int argc, char** argv) {
   bool noMouse = false;
   uint32_t heap = pc::MachineConfig{}.heapBytes;
   double maxSeconds = 600;
-  app.add_option("--dir", dir, "the program's current folder (default: the current folder)");
-  auto* scriptOption = app.add_option("--script", scriptPath, "input script (see below)");
+  app.add_option("--dir", dir, "the program's current folder (default: the current folder)")
+      ->type_name("DIR");
+  auto* scriptOption =
+      app.add_option("--script", scriptPath, "input script (see below)")->type_name("FILE");
   auto* snapOption =
-      app.add_option("--snapshots", snapshots, "where 'snap' writes (default: the current folder)");
-  auto* recordOption = app.add_option("--record", record, "write every frame into this folder");
+      app.add_option("--snapshots", snapshots, "where 'snap' writes (default: the current folder)")
+          ->type_name("DIR");
+  auto* recordOption =
+      app.add_option("--record", record, "write every frame into this folder")->type_name("DIR");
   auto* traceOption =
-      app.add_option("--trace", trace, "write the program's software interrupts to this file");
+      app.add_option("--trace", trace, "write the program's software interrupts to this file")
+          ->type_name("FILE");
   auto* audioOption =
-      app.add_option("--audio", audio, "write the sound of the run to this WAV file");
+      app.add_option("--audio", audio, "write the sound of the run to this WAV file")
+          ->type_name("FILE");
   app.add_flag("--no-mouse", noMouse, "run the machine without a mouse driver");
-  app.add_option("--heap", heap, "heap size in bytes (default: " + std::to_string(heap) + ")");
+  app.add_option("--heap", heap, "heap size in bytes (default: " + std::to_string(heap) + ")")
+      ->type_name("BYTES");
   app.add_option("--max-seconds", maxSeconds, "virtual time limit of the run (default: 600)")
-      ->check(CLI::Range(0.001, 1e7));
+      ->type_name("S")
+      ->check(CLI::Range(0.001, 1e7).description(""));
   app.footer(kFooter);
   try {
     app.parse(argc, argv);

@@ -99,7 +99,7 @@ int HeadlessHost::Run(const ProgramMain& program) {
     Note(*failure_);
     return kExitRunFailed;
   }
-  if (end.reason == pc::EndReason::Stopped) {
+  if (timeLimitHit_) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g",
                   static_cast<double>(options_.maxNs) / static_cast<double>(kNsPerSecond));

@@ -1,0 +1,188 @@
+#if LUMO_HAVE_SDL
+// The desktop reader for real, in a window on a private X server, against lumo-headless.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "authoring/demo_issue.h"
+#include "desktop_session.h"
+#include "support/support.h"
+
+namespace desktop_test {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing_support::RunTool;
+using testing_support::TempDir;
+
+// Picture content as a number, to find a screenshot among many frames.
+size_t Hash(const util::PngImage& img) {
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(img.width) * img.height * 3 + 8);
+  bytes += std::to_string(img.width) + "x" + std::to_string(img.height);
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      util::Rgb c = img.At(x, y);
+      bytes.append(reinterpret_cast<const char*>(c.data()), 3);
+    }
+  return std::hash<std::string>{}(bytes);
+}
+
+// Stderr lines other than the screenshot notes.
+std::string UnexpectedLines(const std::string& err) {
+  std::string rest, line;
+  std::stringstream lines(err);
+  while (std::getline(lines, line))
+    if (line.rfind("lumo: screenshot ", 0) != 0) rest += line + "\n";
+  return rest;
+}
+
+TEST(DesktopReader, WithoutADisplaySaysSoInOneLineNamingLumoHeadless) {
+  TempDir dir;
+  authoring::WriteDemoIssue(dir.path(), false);
+  Result r = RunCommand({testing_support::ToolPath("lumo").string(), dir.path().string(), "--mute"},
+                 {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "");
+  ASSERT_FALSE(r.err.empty());
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
+  EXPECT_NE(r.err.find("lumo-headless"), std::string::npos) << r.err;
+}
+
+class DesktopTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(testing_support::ToolPath("lumo"))) GTEST_SKIP() << "lumo is not built";
+    if (auto why = x_.Start()) GTEST_SKIP() << "no X server for the window tests: " << *why;
+  }
+
+  TempDir scratch_;
+  Xvfb x_{scratch_.path()};
+};
+
+TEST_F(DesktopTest, WithoutConfigurationPrintsWhatHeadlessPrints) {
+  TempDir dir;
+  auto headless = RunTool("lumo-headless", {"--dir", dir.path().string()});
+  Desktop d(x_, scratch_.path());
+  std::string why;
+  // The program may end before its window is seen; what it printed is what counts here.
+  d.Start(dir.path(), {"--mute", "--scale", "1"}, why);
+  EXPECT_EQ(d.Wait(30s), std::optional<int>(headless.exitCode));
+  EXPECT_EQ(d.Stdout(), headless.out);
+  EXPECT_NE(d.Stdout().find("lumo.cfg"), std::string::npos);
+}
+
+// The window opens at the asked size with the program's name, an F12 screenshot is exactly one
+// of the frames lumo-headless renders for the same issue, and the run ends as headless's does:
+// on its own with the same code, or, where the program waits for input, when the window is
+// closed, with 0.
+TEST_F(DesktopTest, WindowShowsTheProgramsFramesAndEndsInOrder) {
+  TempDir dir;
+  authoring::WriteDemoIssue(dir.path(), false);
+  fs::path rec = scratch_ / "frames";
+  fs::create_directories(rec);
+  auto headless = RunTool("lumo-headless",
+                          {"--dir", dir.path().string(), "--record", rec.string(), "--max-seconds", "20"});
+  ASSERT_TRUE(headless.exitCode == 0 || headless.exitCode == 124) << headless.err;
+  std::map<size_t, fs::path> frames;
+  for (const auto& f : fs::directory_iterator(rec)) frames.emplace(Hash(util::ReadPng(f.path())), f.path());
+  ASSERT_FALSE(frames.empty());
+
+  Desktop d(x_, scratch_.path());
+  std::string why;
+  ASSERT_TRUE(d.Start(dir.path(), {"--mute", "--scale", "1"}, why)) << why;
+  EXPECT_EQ(d.WindowSize(), (sdlhost::Size{640, 480}));
+
+  std::optional<util::PngImage> shot;
+  for (int tries = 0; tries < 3 && !shot; ++tries) shot = d.Screenshot();
+  ASSERT_TRUE(shot) << "no screenshot; stderr: " << d.Stderr();
+  auto match = frames.find(Hash(*shot));
+  ASSERT_NE(match, frames.end()) << "the screenshot (" << shot->width << "x" << shot->height
+                                 << ") is none of the frames lumo-headless rendered";
+  EXPECT_TRUE(SamePicture(*shot, util::ReadPng(match->second)));
+
+  if (headless.exitCode == 124) {  // the program waits for input: close the window
+    ASSERT_TRUE(d.RequestClose());
+    EXPECT_EQ(d.Wait(20s), std::optional<int>(0));
+  } else {
+    EXPECT_EQ(d.Wait(60s), std::optional<int>(headless.exitCode));
+  }
+  EXPECT_EQ(d.Stdout(), headless.out);
+  EXPECT_EQ(UnexpectedLines(d.Stderr()), "");
+}
+
+// One step of a session: the same input to both readers, then the frame both must show once
+// the program waits again.
+struct Step {
+  std::string name;
+  std::string headless;                  // script lines (a `wait` is added)
+  std::function<void(Desktop&)> desktop;
+};
+
+// Runs `steps` in lumo-headless (snapping after each) and in the window (screenshots until the
+// same frame shows), in a letterboxed window whose size is no multiple of the picture, so the
+// mouse goes through the placement's inverse.
+void CompareSession(const Xvfb& x, const fs::path& scratch, const fs::path& dir,
+                    const std::vector<Step>& steps) {
+  std::string script;
+  for (const Step& s : steps) {
+    if (!s.headless.empty()) script += s.headless + "\n";
+    script += "wait\nsnap " + s.name + ".png\n";
+  }
+  testing_support::WriteText(scratch / "script.txt", script);
+  fs::path snaps = scratch / "snaps";
+  fs::create_directories(snaps);
+  auto headless = RunTool("lumo-headless", {"--dir", dir.string(), "--script", (scratch / "script.txt").string(),
+                                            "--snapshots", snaps.string(), "--max-seconds", "120"});
+  if (!fs::exists(snaps / (steps[0].name + ".png"))) {
+    ASSERT_EQ(headless.exitCode, 0) << headless.err;
+    std::string said = headless.err.substr(0, headless.err.find_last_not_of('\n') + 1);
+    GTEST_SKIP() << "the program does not wait for input yet (" << said << ")";
+  }
+
+  Desktop d(x, scratch);
+  std::string why;
+  ASSERT_TRUE(d.Start(dir, {"--mute", "--scale", "1"}, why)) << why;
+  ASSERT_TRUE(d.Resize(1000, 700));
+  size_t compared = 0;
+  for (const Step& s : steps) {
+    fs::path expected = snaps / (s.name + ".png");
+    if (!fs::exists(expected)) break;  // the program does not get this far yet
+    if (s.desktop) s.desktop(d);
+    std::optional<util::PngImage> last;
+    util::PngImage want = util::ReadPng(expected);
+    EXPECT_TRUE(d.WaitForFrame(want, 30s, last))
+        << "step " << s.name << ": the window never showed lumo-headless's frame; last screenshot "
+        << (last ? std::to_string(DifferentPixels(*last, want)) + " pixels off" : "missing");
+    ++compared;
+  }
+  if (compared < steps.size())
+    std::cout << "compared " << compared << " of " << steps.size() << " steps; the program does not reach '"
+              << steps[compared].name << "' yet\n";
+  ASSERT_TRUE(d.RequestClose());
+  EXPECT_EQ(d.Wait(20s), std::optional<int>(0)) << "closing the window ends the program with 0";
+  EXPECT_EQ(UnexpectedLines(d.Stderr()), "");
+}
+
+TEST_F(DesktopTest, MatchesHeadlessAtTheMenuAfterAMoveAndInAnArticle) {
+  TempDir dir;
+  authoring::WriteDemoIssue(dir.path(), false);
+  const std::vector<Step> steps = {
+      {"menu", "", nullptr},
+      {"moved", "key down", [](Desktop& d) { d.Key("Down"); }},
+      {"pointer", "mouse 200 120", [](Desktop& d) { d.MouseToScreen(200, 120); }},
+      {"article", "key enter", [](Desktop& d) { d.Key("Return"); }},
+      {"turned", "key right", [](Desktop& d) { d.Key("Right"); }},
+      {"clicked", "click left 636 150", [](Desktop& d) {
+         d.MouseToScreen(636, 150);
+         d.Click(1);
+       }},
+      {"back", "key esc", [](Desktop& d) { d.Key("Escape"); }},
+  };
+  CompareSession(x_, scratch_.path(), dir.path(), steps);
+}
+
+}  // namespace
+}  // namespace desktop_test
+#endif

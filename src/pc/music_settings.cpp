@@ -12,9 +12,9 @@ MusicSettings MusicSettingsFromRecord(const std::array<uint8_t, 12>& record) {
   switch (record[4]) {
     case 1: s.filterTaps = 1; break;
     case 2: s.filterTaps = 2; break;
-    case 4: s.filterTaps = 8; break;
+    case 3: s.filterTaps = 4; break;
     case 5: s.amiga = true; break;
-    default: s.filterTaps = 4; break;
+    default: s.filterTaps = 8; break;
   }
   if (record[5] != 0) s.ramping = std::min<int>(record[5], 11) - 1;
   return s;

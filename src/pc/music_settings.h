@@ -10,7 +10,7 @@ namespace pc {
 //
 //   byte 2  volume, percent: 0 = 100, 1..200 (higher values count as 200)
 //   byte 3  stereo separation, percent: 0 = 60, 1..200 (higher values count as 200)
-//   byte 4  interpolation: 0 = cubic, 1 = none, 2 = linear, 3 = cubic, 4 = 8-tap sinc,
+//   byte 4  interpolation: 0 = 8-tap sinc, 1 = none, 2 = linear, 3 = cubic, 4 = 8-tap sinc,
 //           5 = Amiga (Paula emulation); other values count as 0
 //   byte 5  volume ramping: 0 = the decoder's default, 1 = off, 2..11 = strength 1..10
 //           (higher values count as 11)
@@ -18,7 +18,7 @@ namespace pc {
 struct MusicSettings {
   int volumePercent = 100;
   int separationPercent = 60;
-  int filterTaps = 4;  // 1, 2, 4 or 8
+  int filterTaps = 8;  // 1, 2, 4 or 8
   bool amiga = false;
   int ramping = -1;  // -1: the decoder's default; 0..10
 };

@@ -237,15 +237,15 @@ TEST(MusicPlayer, RecordBytesGiveTheSettings) {
     bool amiga;
     int ramping;
   } cases[] = {
-      {{}, 100, 60, 4, false, -1},
+      {{}, 100, 60, 8, false, -1},
       // The program's own bytes (music word, colour scheme) mean nothing to the player.
-      {{0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0}, 100, 60, 4, false, -1},
+      {{0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0}, 100, 60, 8, false, -1},
       {{0, 0, 50, 100, 1, 1}, 50, 100, 1, false, 0},
       {{0, 0, 200, 200, 2, 11}, 200, 200, 2, false, 10},
       {{0, 0, 255, 201, 3, 255}, 200, 200, 4, false, 10},
       {{0, 0, 1, 1, 4, 2}, 1, 1, 8, false, 1},
-      {{0, 0, 0, 0, 5}, 100, 60, 4, true, -1},
-      {{0, 0, 0, 0, 6}, 100, 60, 4, false, -1},
+      {{0, 0, 0, 0, 5}, 100, 60, 8, true, -1},
+      {{0, 0, 0, 0, 6}, 100, 60, 8, false, -1},
   };
   for (const Case& c : cases) {
     pc::MusicSettings s = pc::MusicSettingsFromRecord(c.record);

@@ -10,6 +10,9 @@ struct Frame {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> rgb;  // width * height * 3
+  // Counts the renderings into this frame, so that a host can tell a new picture from the one
+  // it already shows without comparing pixels. 0: unknown, compare.
+  uint64_t serial = 0;
 
   void Resize(int w, int h) {
     width = w;

@@ -182,10 +182,11 @@ void Machine::IdlePoint() {
     inputSinceIdle_ = false;
     return;
   }
-  uint64_t hostNext = host_.Service(*this, now_, !keyboard_.HasPending());
+  SetHostNext(host_.Service(*this, now_, !keyboard_.HasPending()));
+  UpdateDeadline();
   CheckQuit();
   if (inputSinceIdle_) return;
-  uint64_t next = std::min({nextFrame_, hostNext, keyboard_.NextDue()});
+  uint64_t next = std::min({nextFrame_, hostNext_, keyboard_.NextDue()});
   if (next > now_) {
     uint64_t reached = host_.Sync(now_, next);
     if (reached > now_) Spend(reached - now_);
@@ -194,13 +195,23 @@ void Machine::IdlePoint() {
 }
 
 void Machine::CatchUp() {
-  while (now_ >= nextFrame_) {
-    uint64_t at = nextFrame_;
-    nextFrame_ = vga_.NextRetraceStart(at);
+  while (now_ >= deadline_) {
+    if (now_ >= nextFrame_) {
+      nextFrame_ = vga_.NextRetraceStart(nextFrame_);
+      UpdateDeadline();
+      StartFrame();
+    } else {
+      // The host has input due before the next frame (a key release, say): hand it over now.
+      SetHostNext(host_.Service(*this, now_, false));
+      CheckQuit();
+    }
     UpdateDeadline();
-    StartFrame();
   }
-  UpdateDeadline();
+}
+
+void Machine::SetHostNext(uint64_t next) {
+  // A time already reached needs no call of its own: the next frame or idle point serves it.
+  hostNext_ = next > now_ ? next : UINT64_MAX;
 }
 
 void Machine::StartFrame() {
@@ -211,12 +222,12 @@ void Machine::StartFrame() {
   }
   host_.Present(frame_);
   for (auto& [v, r] : residents_) r->Advance(*this, now_);
-  host_.Service(*this, now_, false);
+  SetHostNext(host_.Service(*this, now_, false));
   host_.Sync(now_, now_);
   CheckQuit();
 }
 
-void Machine::UpdateDeadline() { deadline_ = nextFrame_; }
+void Machine::UpdateDeadline() { deadline_ = std::min(nextFrame_, hostNext_); }
 
 void Machine::DeliverKeyboardIrq() {
   if (!keyboard_.HasPending()) {

@@ -142,6 +142,7 @@ class Machine {
   }
   void DeliverKeyboardIrq();
   void UpdateDeadline();
+  void SetHostNext(uint64_t next);
   void BiosKeyboardHandler();
   void CheckQuit();
 
@@ -159,6 +160,7 @@ class Machine {
   uint64_t now_ = 0;
   uint64_t nextFrame_ = 0;
   uint64_t deadline_ = 0;
+  uint64_t hostNext_ = UINT64_MAX;  // the host's next timed event
   uint64_t frames_ = 0;
   Frame frame_;
   bool interruptsEnabled_ = true;

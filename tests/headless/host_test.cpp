@@ -165,8 +165,9 @@ TEST(HeadlessHostTest, WaitGivesUpAfter60Seconds) {
   HeadlessHost host(WithScript("# never idle\nframes 1\nwait\n"), s.out, s.err);
   host.Prepare();
   EXPECT_EQ(host.Run(StandIn(seen, Style::Busy)), kExitRunFailed);
-  // The wait began at the second frame.
-  EXPECT_GE(seen.endedAt, 60 * kNsPerSecond + 28 * kMs);
+  // The wait began at the second frame (about 27 ms in) and gives up 60 s later, to the
+  // nanosecond now that the machine serves the host's timed events between frames.
+  EXPECT_GE(seen.endedAt, 60 * kNsPerSecond + 20 * kMs);
   EXPECT_LT(seen.endedAt, 60 * kNsPerSecond + 50 * kMs);
   EXPECT_NE(s.Err().find("script line 3: wait"), std::string::npos) << s.Err();
 }

@@ -66,6 +66,14 @@ bool Session::PixelIs(int x, int y, uint8_t colour) const {
 void Session::Present(const pc::Frame& frame) {
   frame_ = frame;
   ++frames;
+  if (onFrame) onFrame(*this);
+}
+
+int Session::CountSinceMark(const std::string& call) const {
+  int n = 0;
+  for (size_t i = mark_; i < trace.size(); ++i)
+    if (trace[i].find(call) != std::string::npos) ++n;
+  return n;
 }
 
 uint64_t Session::Service(pc::Machine& m, uint64_t now, bool idle) {

@@ -40,6 +40,11 @@ class Session : public pc::Host {
   std::vector<std::string> trace;  // "<frame> int NN ax=HHHH"
   std::vector<std::string> notes;
   uint64_t frames = 0;
+  // Called at every presented frame, after frame() holds it.
+  std::function<void(Session&)> onFrame;
+  // How many times the trace shows `call` (e.g. "int 21 ax=3d00") since the last Mark().
+  int CountSinceMark(const std::string& call) const;
+  void Mark() { mark_ = trace.size(); }
 
   // pc::Host
   void Present(const pc::Frame& frame) override;
@@ -62,6 +67,7 @@ class Session : public pc::Host {
   int mouseX_ = 320, mouseY_ = 175;
   uint8_t buttons_ = 0;
   uint64_t maxNs_ = 0;
+  size_t mark_ = 0;
 };
 
 }  // namespace testing_support

@@ -1,12 +1,11 @@
 // The music player's cost: rendering one second of the sample issue's module at 48 kHz stereo.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <unistd.h>
 
 #include "authoring/module_writer.h"
 #include "pc/machine.h"
@@ -35,7 +34,8 @@ void RenderOneSecond(benchmark::State& state) {
   fs::path dir = fs::temp_directory_path() / ("lumo-bench-music-" + std::to_string(getpid()));
   fs::create_directories(dir);
   std::ofstream(dir / "happy.mod", std::ios::binary)
-      .write(reinterpret_cast<const char*>(module.data()), static_cast<std::streamsize>(module.size()));
+      .write(reinterpret_cast<const char*>(module.data()),
+             static_cast<std::streamsize>(module.size()));
 
   SoundSink host;
   pc::MachineConfig config;
@@ -59,10 +59,17 @@ void RenderOneSecond(benchmark::State& state) {
     t += 1'000'000'000;
     player->Advance(machine, t);
   }
-  state.counters["audio_s_per_cpu_s"] = benchmark::Counter(
-      static_cast<double>(host.delivered) / 48000, benchmark::Counter::kIsRate);
+  state.counters["audio_s_per_cpu_s"] =
+      benchmark::Counter(static_cast<double>(host.delivered) / 48000, benchmark::Counter::kIsRate);
   fs::remove_all(dir);
 }
-BENCHMARK(RenderOneSecond)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderOneSecond)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Arg(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -34,9 +34,10 @@
 //                     20h, 047: arpeggio, 4xy: vibrato, Axy: volume slide, ECx: note cut ...),
 //                     or ... for none
 //       Fields and cells at the end may be left out ("C-2 01" is a row with a note on the
-//       first channel only); a cell may be empty. A line holding only '.' is an empty row. A pattern has 1..64 rows; one of fewer than 64 rows ends early
-//       with a pattern break. The effects Bxx, Dxx, Fxx, E6x and EEx are refused: the order
-//       list and the tempo and speed lines alone decide the song's flow and its length.
+//       first channel only); a cell may be empty. A line holding only '.' is an empty row. A
+//       pattern has 1..64 rows; one of fewer than 64 rows ends early with a pattern break. The
+//       effects Bxx, Dxx, Fxx, E6x and EEx are refused: the order list and the tempo and speed
+//       lines alone decide the song's flow and its length.
 //
 //   order 0 1 0 2
 //       Patterns in playing order (may be split over several order lines, 1..128 entries in
@@ -89,8 +90,8 @@ int Number(const std::string& word, int lo, int hi, int line, const std::string&
   auto [ptr, ec] = std::from_chars(word.data(), end, value);
   if (ec != std::errc() || ptr != end) Fail(line, what + " must be a number, not \"" + word + "\"");
   if (value < lo || value > hi) {
-    Fail(line, what + " must be " + std::to_string(lo) + ".." + std::to_string(hi) + ", not " +
-                   word);
+    Fail(line,
+         what + " must be " + std::to_string(lo) + ".." + std::to_string(hi) + ", not " + word);
   }
   return value;
 }
@@ -106,8 +107,8 @@ int ParseNote(const std::string& w, int line) {
   if (w == "..." || w == "---") return 0;
   static constexpr int kSemitone[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
   char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(w.empty() ? ' ' : w[0])));
-  if (w.size() != 3 || letter < 'A' || letter > 'G' || (w[1] != '-' && w[1] != '#') ||
-      w[2] < '1' || w[2] > '3') {
+  if (w.size() != 3 || letter < 'A' || letter > 'G' || (w[1] != '-' && w[1] != '#') || w[2] < '1' ||
+      w[2] > '3') {
     Fail(line, "\"" + w + "\" is not a note (C-1 .. B-3, C#2, or ...)");
   }
   int semitone = kSemitone[letter - 'A'] + (w[1] == '#' ? 1 : 0);
@@ -169,12 +170,18 @@ void ParseInstrument(Score& score, const std::vector<std::string>& w, int line) 
     if (eq == std::string::npos) Fail(line, "\"" + w[i] + "\" is not a setting (key=value)");
     std::string key = w[i].substr(0, eq), value = w[i].substr(eq + 1);
     if (key == "wave") {
-      if (value == "square") ins.wave = Wave::Square;
-      else if (value == "saw") ins.wave = Wave::Saw;
-      else if (value == "triangle") ins.wave = Wave::Triangle;
-      else if (value == "sine") ins.wave = Wave::Sine;
-      else if (value == "noise") ins.wave = Wave::Noise;
-      else Fail(line, "unknown wave \"" + value + "\" (square, saw, triangle, sine, noise)");
+      if (value == "square")
+        ins.wave = Wave::Square;
+      else if (value == "saw")
+        ins.wave = Wave::Saw;
+      else if (value == "triangle")
+        ins.wave = Wave::Triangle;
+      else if (value == "sine")
+        ins.wave = Wave::Sine;
+      else if (value == "noise")
+        ins.wave = Wave::Noise;
+      else
+        Fail(line, "unknown wave \"" + value + "\" (square, saw, triangle, sine, noise)");
     } else if (key == "volume") {
       ins.volume = Number(value, 0, 64, line, "volume");
     } else if (key == "duty") {
@@ -236,8 +243,10 @@ Score ParseScore(const std::string& text) {
       bool& set = key == "tempo" ? tempoSet : speedSet;
       if (set) Fail(lineNo, key + " is given twice");
       set = true;
-      if (key == "tempo") score.tempo = Number(w[1], 32, 255, lineNo, "tempo");
-      else score.speed = Number(w[1], 1, 31, lineNo, "speed");
+      if (key == "tempo")
+        score.tempo = Number(w[1], 32, 255, lineNo, "tempo");
+      else
+        score.speed = Number(w[1], 1, 31, lineNo, "speed");
       currentPattern = -1;
     } else if (key == "instrument") {
       ParseInstrument(score, w, lineNo);

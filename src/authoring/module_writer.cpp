@@ -14,10 +14,10 @@ namespace {
 
 // Paula's clock on a PAL Amiga, halved: a sample plays at kPaulaClock / period samples a second.
 constexpr double kPaulaClock = 7093789.2 / 2;
-constexpr int kHomePeriod = 428;                        // C-2
+constexpr int kHomePeriod = 428;                         // C-2
 constexpr double kHomeRate = kPaulaClock / kHomePeriod;  // ~8287 samples a second
-constexpr int kCycle = 32;                              // samples per cycle at octave 0
-constexpr double kMiddleC = 261.6255653;                // Hz
+constexpr int kCycle = 32;                               // samples per cycle at octave 0
+constexpr double kMiddleC = 261.6255653;                 // Hz
 constexpr size_t kMaxSampleBytes = 2 * 65535;
 
 // ProTracker's periods with finetune 0: octaves 1..3, C to B.
@@ -29,10 +29,14 @@ constexpr int kPeriods[3][12] = {
 
 double WaveValue(Wave wave, double phase, int duty, uint32_t& noise) {
   switch (wave) {
-    case Wave::Square: return phase < duty / 100.0 ? 1.0 : -1.0;
-    case Wave::Saw: return 2.0 * phase - 1.0;
-    case Wave::Triangle: return 1.0 - 4.0 * std::abs(phase - 0.5);
-    case Wave::Sine: return std::sin(2.0 * std::numbers::pi * phase);
+    case Wave::Square:
+      return phase < duty / 100.0 ? 1.0 : -1.0;
+    case Wave::Saw:
+      return 2.0 * phase - 1.0;
+    case Wave::Triangle:
+      return 1.0 - 4.0 * std::abs(phase - 0.5);
+    case Wave::Sine:
+      return std::sin(2.0 * std::numbers::pi * phase);
     case Wave::Noise:
       // A 16-bit Galois LFSR: the same noise on every build.
       noise = (noise >> 1) ^ (-(noise & 1u) & 0xB400u);
@@ -161,7 +165,8 @@ std::vector<uint8_t> WriteModule(const Score& score) {
     PutText(out, score.instrumentDefined[i] ? score.instruments[i].name : "", 22);
     Put16(out, static_cast<uint32_t>(s.data.size() / 2));
     out.push_back(static_cast<uint8_t>(s.finetune & 0x0F));
-    out.push_back(static_cast<uint8_t>(score.instrumentDefined[i] ? score.instruments[i].volume : 0));
+    out.push_back(
+        static_cast<uint8_t>(score.instrumentDefined[i] ? score.instruments[i].volume : 0));
     Put16(out, s.loopStart / 2);
     Put16(out, s.loopLength ? s.loopLength / 2 : 1);
   }

@@ -18,14 +18,14 @@ enum class Wave { Square, Saw, Triangle, Sine, Noise };
 struct Instrument {
   std::string name;
   Wave wave = Wave::Square;
-  int volume = 64;       // 0..64, the sample's default volume
-  int duty = 50;         // square: percent of a cycle spent high
-  int octave = 0;        // -2..2: moves the sample's home pitch by whole octaves
-  int attackMs = 0;      // rise from silence to full level
-  int decayMs = 200;     // fall from full level to the sustain level
-  int sustain = 0;       // 0..100 percent; 0 makes a one-shot sound, otherwise it loops
-  int sweep = 0;         // semitones the pitch glides over attack and decay (one-shots only)
-  int line = 0;          // score line, for messages
+  int volume = 64;    // 0..64, the sample's default volume
+  int duty = 50;      // square: percent of a cycle spent high
+  int octave = 0;     // -2..2: moves the sample's home pitch by whole octaves
+  int attackMs = 0;   // rise from silence to full level
+  int decayMs = 200;  // fall from full level to the sustain level
+  int sustain = 0;    // 0..100 percent; 0 makes a one-shot sound, otherwise it loops
+  int sweep = 0;      // semitones the pitch glides over attack and decay (one-shots only)
+  int line = 0;       // score line, for messages
 };
 
 struct Cell {
@@ -47,8 +47,8 @@ struct Pattern {
 
 struct Score {
   std::string title;
-  int tempo = 125;  // a tick lasts 2.5 / tempo seconds
-  int speed = 6;    // ticks per row
+  int tempo = 125;                         // a tick lasts 2.5 / tempo seconds
+  int speed = 6;                           // ticks per row
   std::array<Instrument, 31> instruments;  // slot i is instrument number i + 1
   std::array<bool, 31> instrumentDefined{};
   std::vector<Pattern> patterns;  // by pattern number
@@ -66,7 +66,8 @@ std::vector<uint8_t> WriteModule(const Score& score);
 std::vector<uint8_t> BuildModule(const std::string& scoreText);
 
 // The converter of kind "module": a score file to module bytes. Errors name the file and line.
-std::vector<uint8_t> ConvertModule(const std::filesystem::path& source, const ConvertOptions& options);
+std::vector<uint8_t> ConvertModule(const std::filesystem::path& source,
+                                   const ConvertOptions& options);
 
 // How long one pass through the order list plays: rows x speed x 2.5 / tempo seconds.
 double PlayingSeconds(const Score& score);

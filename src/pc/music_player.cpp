@@ -17,7 +17,7 @@ namespace pc {
 namespace {
 
 constexpr size_t kMaxName = 255;
-constexpr size_t kBlockFrames = 2048;           // frames handed to the host per Audio call, at most
+constexpr size_t kBlockFrames = 2048;  // frames handed to the host per Audio call, at most
 constexpr uintmax_t kMaxModuleBytes = 16 << 20;  // far beyond what a DOS player could load
 
 // libopenmpt reports what it notices while loading and playing; a reader has no use for it.
@@ -31,7 +31,9 @@ class MusicPlayer : public Resident {
  public:
   void Interrupt(Machine& machine, Regs& regs) override {
     switch (regs.ah()) {
-      case 0: Init(machine, regs); break;
+      case 0:
+        Init(machine, regs);
+        break;
       case 1:
         // Everything up to this moment was silence (or the old module); the new one starts now.
         Advance(machine, machine.Now());
@@ -41,7 +43,8 @@ class MusicPlayer : public Resident {
         Advance(machine, machine.Now());
         module_.reset();
         break;
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -115,7 +118,8 @@ class MusicPlayer : public Resident {
   void Apply(openmpt::module& m) const {
     m.set_render_param(openmpt::module::RENDER_MASTERGAIN_MILLIBEL,
                        VolumeMillibel(settings_.volumePercent));
-    m.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT, settings_.separationPercent);
+    m.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT,
+                       settings_.separationPercent);
     m.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, settings_.filterTaps);
     m.set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, settings_.ramping);
     m.ctl_set_boolean("render.resampler.emulate_amiga", settings_.amiga);

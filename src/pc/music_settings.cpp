@@ -10,11 +10,21 @@ MusicSettings MusicSettingsFromRecord(const std::array<uint8_t, 12>& record) {
   if (record[2] != 0) s.volumePercent = std::min<int>(record[2], 200);
   if (record[3] != 0) s.separationPercent = std::min<int>(record[3], 200);
   switch (record[4]) {
-    case 1: s.filterTaps = 1; break;
-    case 2: s.filterTaps = 2; break;
-    case 3: s.filterTaps = 4; break;
-    case 5: s.amiga = true; break;
-    default: s.filterTaps = 8; break;
+    case 1:
+      s.filterTaps = 1;
+      break;
+    case 2:
+      s.filterTaps = 2;
+      break;
+    case 3:
+      s.filterTaps = 4;
+      break;
+    case 5:
+      s.amiga = true;
+      break;
+    default:
+      s.filterTaps = 8;
+      break;
   }
   if (record[5] != 0) s.ramping = std::min<int>(record[5], 11) - 1;
   return s;

@@ -28,14 +28,17 @@ constexpr double kFrameSeconds = 449.0 * 800 / 25'175'000;  // the VGA's frame
 constexpr const char* kScript = "wait\nframes 140\nkey esc\n";
 
 std::vector<uint8_t> SampleModule() {
-  auto bytes = testing_support::ReadBytes(std::string(LUMO_SOURCE_DIR) + "/sample/music/happy.score");
+  auto bytes =
+      testing_support::ReadBytes(std::string(LUMO_SOURCE_DIR) + "/sample/music/happy.score");
   return authoring::BuildModule(std::string(bytes.begin(), bytes.end()));
 }
 
 // The samples of a 16-bit stereo WAV at 48 kHz, interleaved.
 std::vector<int16_t> ReadWav(const fs::path& path) {
   std::vector<uint8_t> b = testing_support::ReadBytes(path);
-  auto u32 = [&](size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t{b[at + 3]} << 24; };
+  auto u32 = [&](size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t{b[at + 3]} << 24;
+  };
   auto u16 = [&](size_t at) { return b[at] | b[at + 1] << 8; };
   EXPECT_GE(b.size(), 44u);
   if (b.size() < 44) return {};
@@ -62,7 +65,8 @@ std::vector<std::pair<uint64_t, int>> MusicCalls(const fs::path& path) {
   std::string line;
   while (std::getline(f, line)) {
     std::smatch m;
-    if (std::regex_match(line, m, form)) calls.emplace_back(std::stoull(m[1]), std::stoi(m[2], nullptr, 16));
+    if (std::regex_match(line, m, form))
+      calls.emplace_back(std::stoull(m[1]), std::stoi(m[2], nullptr, 16));
   }
   return calls;
 }
@@ -92,10 +96,10 @@ ReaderRun RunReader(uint16_t musicWord, bool withModule) {
   testing_support::WriteText(dir / "script.txt", kScript);
   TempDir out;
   ReaderRun run;
-  run.result = RunTool("lumo-headless", {"--dir", dir.path().string(), "--script",
-                                         (dir / "script.txt").string(), "--audio",
-                                         (out / "run.wav").string(), "--trace",
-                                         (out / "trace.txt").string(), "--max-seconds", "120"});
+  run.result = RunTool("lumo-headless",
+                       {"--dir", dir.path().string(), "--script", (dir / "script.txt").string(),
+                        "--audio", (out / "run.wav").string(), "--trace",
+                        (out / "trace.txt").string(), "--max-seconds", "120"});
   run.audio = ReadWav(out / "run.wav");
   run.calls = MusicCalls(out / "trace.txt");
   EXPECT_FALSE(fs::exists(out / "run.wav.tmp"));
@@ -123,9 +127,11 @@ TEST(MusicHeadless, SilentUntilPlayThenTheModuleThenSilentAfterStop) {
   }
   // The module starts with the call, and plays at its level until the stop.
   EXPECT_FALSE(Silent(run.audio, 0, AudioFrameAt(static_cast<double>(play) + 1)));
-  size_t from = AudioFrameAt(static_cast<double>(play) + 1), to = AudioFrameAt(static_cast<double>(stop) - 1);
+  size_t from = AudioFrameAt(static_cast<double>(play) + 1),
+         to = AudioFrameAt(static_cast<double>(stop) - 1);
   double sum = 0;
-  for (size_t i = from * 2; i < to * 2; ++i) sum += static_cast<double>(run.audio[i]) * run.audio[i];
+  for (size_t i = from * 2; i < to * 2; ++i)
+    sum += static_cast<double>(run.audio[i]) * run.audio[i];
   double rms = std::sqrt(sum / static_cast<double>((to - from) * 2));
   EXPECT_GT(rms, 1500);   // about -27 dBFS
   EXPECT_LT(rms, 12000);  // about -9 dBFS
@@ -147,8 +153,9 @@ TEST(MusicHeadless, AMissingModuleIsOneNoteAndTheProgramGoesOn) {
   EXPECT_EQ(without.calls, with.calls);
   EXPECT_TRUE(Silent(without.audio, 0, without.audio.size() / 2));
   std::regex line("[^\n]*happy\\.mod[^\n]*\n");
-  auto notes = std::distance(std::sregex_iterator(without.result.err.begin(), without.result.err.end(), line),
-                             std::sregex_iterator());
+  auto notes = std::distance(
+      std::sregex_iterator(without.result.err.begin(), without.result.err.end(), line),
+      std::sregex_iterator());
   EXPECT_EQ(notes, 1) << without.result.err;
 }
 

@@ -1,11 +1,12 @@
 // The module writer: what libopenmpt makes of its modules, the bytes where they matter, errors.
+#include "authoring/module_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <libopenmpt/libopenmpt.hpp>
 #include <sstream>
 
-#include "authoring/module_writer.h"
 #include "support/support.h"
 
 namespace {
@@ -195,8 +196,8 @@ TEST(ModuleWriter, CommentsAndSharps) {
 
 TEST(ModuleWriter, TheSampleIssuesMusic) {
   std::string text;
-  for (uint8_t b : testing_support::ReadBytes(std::string(LUMO_SOURCE_DIR) +
-                                              "/sample/music/happy.score")) {
+  for (uint8_t b :
+       testing_support::ReadBytes(std::string(LUMO_SOURCE_DIR) + "/sample/music/happy.score")) {
     text.push_back(static_cast<char>(b));
   }
   authoring::Score score = ParseScore(text);

@@ -25,7 +25,8 @@ constexpr uint16_t kSeg = pc::Machine::kProgramSegment;
 constexpr uint16_t kRecordAt = 0x0100, kNameAt = 0x0200;
 
 std::vector<uint8_t> SampleModule() {
-  auto bytes = testing_support::ReadBytes(std::string(LUMO_SOURCE_DIR) + "/sample/music/happy.score");
+  auto bytes =
+      testing_support::ReadBytes(std::string(LUMO_SOURCE_DIR) + "/sample/music/happy.score");
   return authoring::BuildModule(std::string(bytes.begin(), bytes.end()));
 }
 
@@ -99,7 +100,7 @@ TEST(MusicPlayer, SilenceThenTheModuleFromTheCallThenSilenceFromTheStop) {
   // The module's first row sounds at once.
   EXPECT_FALSE(Silent(rig.host.audio, start * 2, (start + 48) * 2));
   double rms = Rms(rig.host.audio, start * 2, stop * 2);
-  EXPECT_GT(rms, 1500);  // about -27 dBFS
+  EXPECT_GT(rms, 1500);   // about -27 dBFS
   EXPECT_LT(rms, 12000);  // about -9 dBFS
   m.Spend(1000 * kMs);
   EXPECT_GE(rig.Frames(), stop + 47000);
@@ -131,8 +132,8 @@ TEST(MusicPlayer, SoundAddsUpToTheClockWhateverTheSteps) {
       {20'833, 48000, 0},
       {20'834, 48000, 1},
       {1'000'000'000, 44100, 44100},
-      {UINT64_MAX, 48000, static_cast<uint64_t>(static_cast<unsigned __int128>(UINT64_MAX) * 48000 /
-                                                1'000'000'000)},
+      {UINT64_MAX, 48000,
+       static_cast<uint64_t>(static_cast<unsigned __int128>(UINT64_MAX) * 48000 / 1'000'000'000)},
   };
   for (const Case& c : cases) EXPECT_EQ(pc::AudioFramesAt(c.ns, c.rate), c.frames) << c.ns;
 }
@@ -145,8 +146,10 @@ TEST(MusicPlayer, TheSameRunGivesTheSameSound) {
     rig.machine->Spend(100 * kMs);
     rig.Play();
     rig.machine->Spend(1500 * kMs);
-    if (run == 0) first = rig.host.audio;
-    else EXPECT_EQ(rig.host.audio, first);
+    if (run == 0)
+      first = rig.host.audio;
+    else
+      EXPECT_EQ(rig.host.audio, first);
   }
 }
 
@@ -198,7 +201,8 @@ TEST(MusicPlayer, WhatItCannotPlayLeavesItSilentWithOneNote) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Rig rig(false);
-    testing_support::WriteText(rig.dir / "text.mod", "These are not the notes you are looking for.\n");
+    testing_support::WriteText(rig.dir / "text.mod",
+                               "These are not the notes you are looking for.\n");
     testing_support::WriteText(rig.dir / "empty.mod", "");
     std::filesystem::create_directories(rig.dir / "sub");
     testing_support::WriteBytes(rig.dir / "sub" / "happy.mod", SampleModule());
@@ -281,7 +285,8 @@ TEST(MusicPlayer, VolumeAndSeparationReachTheSound) {
   EXPECT_GT(side(normal), 0.2 * Rms(normal, 0, normal.size()));
   EXPECT_LT(side(mono), 0.02 * Rms(mono, 0, mono.size()));
   // Each interpolation renders.
-  for (uint8_t filter : {1, 2, 3, 4, 5}) EXPECT_GT(Rms(render({0, 0, 0, 0, filter}), 0, 96000), 1000);
+  for (uint8_t filter : {1, 2, 3, 4, 5})
+    EXPECT_GT(Rms(render({0, 0, 0, 0, filter}), 0, 96000), 1000);
 }
 
 }  // namespace

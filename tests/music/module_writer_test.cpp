@@ -49,6 +49,10 @@ TEST(ModuleWriter, LibopenmptReadsItWithoutWarningsAndPlaysTheScoresLength) {
        std::string(kInstruments) + "tempo 32\nspeed 31\npattern 0\n" + Rows(16, "C-2 01") +
            "pattern 1\n" + Rows(5, "... .. ... | E-2 01 C20 | | ") + "order 0 1\norder 0\n",
        (16 + 5 + 16) * 31 * 2.5 / 32},
+      {"a gap in the pattern numbers",
+       std::string(kInstruments) + "pattern 2\n" + full + "pattern 0\n" + Rows(8, "C-1 01") +
+           "order 2 0\n",
+       (64 + 8) * 6 * 2.5 / 125},
       {"one row", std::string(kInstruments) + "speed 1\ntempo 255\npattern 0\n.\norder 0\n",
        1 * 1 * 2.5 / 255},
   };

@@ -1,11 +1,16 @@
 #include "frame/entry.h"
 
 #include "display/adapter.h"
+#include "display/glyphs.h"
+#include "display/palette.h"
+#include "display/panels.h"
+#include "display/section.h"
 #include "frame/runtime.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/pointer.h"
 #include "menu/index.h"
+#include "menu/loop.h"
 #include "title/title.h"
 
 namespace lumo {
@@ -26,29 +31,28 @@ void Main(Program& p) {
   if (MusicOn(p)) MusicInit(p);                     // 4
   p.s.input.MousePresent = ResetMouse(p);           // 5
   InstallKeyboardHandler(p);                        // 6
-  // 7  LoadFont
+  LoadFont(p);                                      // 7
   BuildPointerMask(p);                              // 8
-  // 9  LoadSectionPictures
+  LoadSectionPictures(p);                           // 9
   FadeOutTitle(p);                                  // 10
   SetVideoMode(p, 0x10);                            // 11
   HideMouseCursor(p);                               // 12
   SetMouseRange(p, 0, 127, 632, 443);               // 13
-  // 14 PreparePalette16("ega.pal")
-  // 15 SelectColourScheme(ColourScheme)
-  (void)ColourScheme(p);
-  // 16 SetIdentityAttributes
-  // 17 BlankPalette16
+  PreparePalette16(p, "ega.pal");                   // 14
+  SelectColourScheme(p, ColourScheme(p));           // 15
+  SetIdentityAttributes(p);                         // 16
+  BlankPalette16(p);                                // 17
   LoadIndex(p);                                     // 18
   SetLineWidth(p, 160);                             // 19
   SetSplitLine(p, 249);                             // 20
-  // 21 LoadLogo
-  // 22 LoadFramePicture
-  // 23 LoadBottomPanel
+  LoadLogo(p);                                      // 21
+  LoadFramePicture(p);                              // 22
+  LoadBottomPanel(p);                               // 23
   if (MusicOn(p)) {                                 // 24
     p.s.frame.ModuleName.Assign("happy.mod");
     MusicPlay(p);
   }
-  // 25 MenuLoop
+  MenuLoop(p);                                      // 25
   if (MusicOn(p)) MusicStop(p);                     // 26
   RemoveKeyboardHandler(p);                         // 27
   SetVideoMode(p, 0x03);                            // 28

@@ -18,6 +18,7 @@ constexpr int kDeviceFrames = 512;
 constexpr size_t kCushionFrames = 960;   // 20 ms
 constexpr size_t kHighFrames = 1800;     // 37.5 ms
 constexpr int kBytesPerFrame = 4;        // stereo, 16 bits
+constexpr uint64_t kPumpGapNs = 1'000'000;
 
 SDL_ScaleMode ModeFor(Filter f) { return f == Filter::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear; }
 
@@ -131,13 +132,17 @@ uint64_t SdlHost::WallNow() const {
 
 void SdlHost::Present(const pc::Frame& frame) {
   // The machine hands over its frame every retrace, mostly unchanged while the reader waits:
-  // only a changed picture is uploaded and drawn.
-  bool same = frame.width == shown_.width && frame.height == shown_.height &&
-              frame.rgb.size() == shown_.rgb.size() &&
-              std::memcmp(frame.rgb.data(), shown_.rgb.data(), frame.rgb.size()) == 0;
-  if (same) return;
+  // only a changed picture is uploaded and drawn. Its serial says so without looking at pixels.
+  bool sameSize = frame.width == shown_.width && frame.height == shown_.height &&
+                  frame.rgb.size() == shown_.rgb.size();
+  if (sameSize && frame.serial != 0 && frame.serial == shown_.serial) return;
+  if (sameSize && std::memcmp(frame.rgb.data(), shown_.rgb.data(), frame.rgb.size()) == 0) {
+    shown_.serial = frame.serial;
+    return;
+  }
   shown_.width = frame.width;
   shown_.height = frame.height;
+  shown_.serial = frame.serial;
   shown_.rgb.assign(frame.rgb.begin(), frame.rgb.end());
   uploadPending_ = prescalePending_ = drawPending_ = true;
   uint64_t wall = WallNow();
@@ -231,9 +236,13 @@ bool SdlHost::Wanted(const SDL_Event& e) {
 }
 
 bool SdlHost::Drain() {
+  // One look at the window system, then SDL's queue as it is: each SDL_PollEvent would look
+  // again, and a waiting reader comes here twice a frame.
+  SDL_PumpEvents();
+  lastPumpWall_ = WallNow();
   bool any = false;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     if (!Wanted(e)) continue;
     events_.push_back(e);
     any = true;
@@ -247,7 +256,9 @@ uint64_t SdlHost::Service(pc::Machine& machine, uint64_t now, bool idle) {
     pacer_.Start(now, WallNow());
     paced_ = true;
   }
-  Drain();
+  // Right after a look (the same frame's other call), SDL has nothing new; what arrives in
+  // between wakes Sync, which takes it.
+  if (WallNow() - lastPumpWall_ >= kPumpGapNs) Drain();
   while (!events_.empty()) {
     SDL_Event e = events_.front();
     events_.pop_front();
@@ -417,7 +428,10 @@ uint64_t SdlHost::Sync(uint64_t now, uint64_t until) {
     uint64_t waitNs = wake > wall ? wake - wall : 0;
     int ms = static_cast<int>(std::min<uint64_t>((waitNs + 999'999) / 1'000'000, 1000));
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, std::max(ms, 1)) == 1) {
+    int got = SDL_WaitEventTimeout(&e, std::max(ms, 1));
+    // A wait that timed out saw nothing arrive: as good as a fresh look for Service.
+    lastPumpWall_ = WallNow();
+    if (got == 1) {
       bool input = Wanted(e);
       if (input) events_.push_back(e);
       input = Drain() || input;

@@ -90,6 +90,7 @@ class SdlHost : public pc::Host {
   Pacer pacer_;
   bool paced_ = false;
 
+  uint64_t lastPumpWall_ = 0;
   std::deque<SDL_Event> events_;
   std::bitset<SDL_NUM_SCANCODES> sent_;  // keys whose make code went to the machine
   Typematic typematic_;

@@ -218,6 +218,7 @@ void Machine::StartFrame() {
   ++frames_;
   if (vga_.Dirty() || frame_.width == 0) {
     vga_.Render(frame_);
+    ++frame_.serial;  // a new picture: hosts need not compare pixels to know
     vga_.ClearDirty();
   }
   host_.Present(frame_);

@@ -61,8 +61,8 @@ uint8_t WaitInput(Program& p, uint16_t viewSlot) {
     if (in.LastScanCode != 0) break;
     if (in.MouseClick != 0) break;
     PollMouse(p, viewSlot);
-    // Without a driver nothing in the poll lets time pass; with one, its position call does.
-    if (in.MousePresent != -1) DosIdle(p);
+    // Nothing to do until input comes: let the machine know, once a pass.
+    DosIdle(p);
   }
   return in.LastScanCode;
 }

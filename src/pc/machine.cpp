@@ -121,7 +121,6 @@ void Machine::Int(uint8_t vector, Regs& regs) {
         if (regs.ax == 0) regs.ax = 0;  // no driver: reset finds none
         break;
       }
-      if (regs.ax == 3) IdlePoint();  // the position call is where a waiting program polls
       mouse_->Interrupt(regs);
       break;
     default:

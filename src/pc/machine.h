@@ -131,7 +131,8 @@ class Machine {
     now_ += ns;
     if (now_ >= deadline_) CatchUp();
   }
-  // Where a waiting program lets time pass: the mouse position call and the DOS idle call.
+  // Where a waiting program lets time pass: the DOS idle call (interrupt 28h), which the
+  // program's input wait makes once a pass, after it has polled the mouse.
   void IdlePoint();
 
  private:

@@ -4,7 +4,7 @@
 
 namespace pc {
 
-bool MouseDriver::Interrupt(Regs& r) {
+void MouseDriver::Interrupt(Regs& r) {
   switch (r.ax) {
     case 0:  // reset: driver present, two buttons, cursor hidden, full-screen limits
       r.ax = 0xFFFF;
@@ -14,28 +14,28 @@ bool MouseDriver::Interrupt(Regs& r) {
       maxX_ = 639;
       minY_ = 0;
       maxY_ = 349 + kLineBias;
-      return false;
+      return;
     case 1:
       if (cursor_ < 1) ++cursor_;
-      return false;
+      return;
     case 2:
       --cursor_;
-      return false;
+      return;
     case 3:
       r.bx = buttons_;
       r.cx = X();
       r.dx = Y();
-      return true;
+      return;
     case 7:
       minX_ = r.cx < r.dx ? r.cx : r.dx;
       maxX_ = r.cx < r.dx ? r.dx : r.cx;
-      return false;
+      return;
     case 8:
       minY_ = r.cx < r.dx ? r.cx : r.dx;
       maxY_ = r.cx < r.dx ? r.dx : r.cx;
-      return false;
+      return;
     default:
-      return false;
+      return;
   }
 }
 

@@ -13,8 +13,7 @@ class MouseDriver {
  public:
   static constexpr int kLineBias = 100;
 
-  // Returns true when the call was the position call (the machine's idle point).
-  bool Interrupt(Regs& regs);
+  void Interrupt(Regs& regs);
   // Host side. Returns true when anything changed.
   bool Set(int x, int y, uint8_t buttons);
 

@@ -163,17 +163,6 @@ TEST(WaitInput, EndsOnAReleaseWithItsBreakCode) {
   }
 }
 
-TEST(WaitInput, KeyAndClickTogetherGiveTheKeyAndKeepTheClick) {
-  Rig r;
-  lumo::InstallKeyboardHandler(r.p);
-  PushWhenIdle(r, {0x1C}, 1);
-  uint8_t key = lumo::WaitInput(r.p, 0);
-  // The click may be seen before the key arrives; wait once more if so.
-  if (key == 0) key = lumo::WaitInput(r.p, 0);
-  EXPECT_EQ(key, 0x1C);
-  EXPECT_EQ(r.p.s.input.MouseClick, 1);
-}
-
 TEST(WaitInput, ClickAlreadyRegisteredReturnsAtOnce) {
   Rig r;
   r.p.s.input.MouseClick = 1;

@@ -150,17 +150,15 @@ TEST(Keyboard, MaskedOrUnacknowledgedIrqHoldsTheNextByte) {
 TEST(IdlePoint, WaitingProgramJumpsToTheNextFrameOrHostEvent) {
   Rig r;
   pc::Regs regs;
-  regs.ax = 3;
-  r.m.Int(0x33, regs);  // the first poll after start counts as news
-  r.m.Int(0x33, regs);
+  r.m.Int(0x28, regs);
   uint64_t frames = r.m.FrameNumber();
-  r.m.Int(0x33, regs);
+  r.m.Int(0x28, regs);
   EXPECT_EQ(r.m.FrameNumber(), frames + 1);
   EXPECT_GT(r.host.idles, 0u);
 
   uint64_t wake = r.m.Now() + 2'000'000;
   r.host.onService = [&](pc::Machine&, uint64_t, bool) { return wake; };
-  r.m.Int(0x33, regs);
+  r.m.Int(0x28, regs);
   EXPECT_EQ(r.m.Now(), wake);
 }
 

@@ -98,7 +98,10 @@ bool Session::RunStep(pc::Machine& m, uint64_t now, bool idle, uint64_t& next) {
     begun_ = true;
     switch (c.op) {
       case Op::Frames: due_ = m.FrameNumber() + c.count; break;
-      case Op::Wait: due_ = now + kWaitLimitNs; return false;  // idle must be seen afresh
+      case Op::Wait:
+        due_ = now + kWaitLimitNs;
+        idleFrame_ = UINT64_MAX;
+        return false;  // idle must be seen afresh
       case Op::Key:
       case Op::KeyDown:
         for (uint8_t b : c.key.make) m.PushScanCode(b);
@@ -127,7 +130,11 @@ bool Session::RunStep(pc::Machine& m, uint64_t now, bool idle, uint64_t& next) {
     case Op::Frames:
       return m.FrameNumber() >= due_;
     case Op::Wait:
-      if (idle) return true;
+      // Idle, and a frame since then that shows the screen as the program left it.
+      if (idle) {
+        if (idleFrame_ != UINT64_MAX && m.FrameNumber() > idleFrame_) return true;
+        if (idleFrame_ == UINT64_MAX) idleFrame_ = m.FrameNumber();
+      }
       if (now >= due_) throw std::runtime_error("wait: the program did not come to its input wait");
       return false;
     case Op::Key:

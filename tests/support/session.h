@@ -68,6 +68,7 @@ class Session : public pc::Host {
   uint8_t buttons_ = 0;
   uint64_t maxNs_ = 0;
   size_t mark_ = 0;
+  uint64_t idleFrame_ = UINT64_MAX;
 };
 
 }  // namespace testing_support

@@ -200,6 +200,7 @@ void HeadlessHost::Begin(pc::Machine& m, const Command& c, uint64_t now) {
       break;
     case Op::Wait:
       due_ = now + kWaitLimitNs;
+      idleFrame_.reset();
       break;
     case Op::Key:
       PushBytes(m, c.key.make);
@@ -225,8 +226,12 @@ bool HeadlessHost::Step(pc::Machine& m, const Command& c, uint64_t now, bool idl
     case Op::Frames:
       return m.FrameNumber() >= due_;
     case Op::Wait:
-      // Input sent in this same call has not reached the program yet.
-      if (idle && !sentNow_) return true;
+      // Input sent in this same call has not reached the program yet. Once the program waits,
+      // one more frame shows the screen as it left it (its last palette load, say).
+      if (idle && !sentNow_) {
+        if (idleFrame_ && m.FrameNumber() > *idleFrame_) return true;
+        if (!idleFrame_) idleFrame_ = m.FrameNumber();
+      }
       if (now >= due_) {
         Fail(m, "script line " + std::to_string(c.line) +
                     ": wait: the program did not wait for input within 60 s of virtual time");

@@ -102,6 +102,7 @@ class HeadlessHost : public pc::Host {
   bool begun_ = false;    // the current command has started (its press was sent)
   bool sentNow_ = false;  // input went to the machine in this Service call
   uint64_t due_ = 0;      // frames: the frame number to reach; others: the virtual time
+  std::optional<uint64_t> idleFrame_;  // wait: the frame at which the program was first idle
   int mouseX_ = 320, mouseY_ = 175;
   uint8_t buttons_ = 0;
 

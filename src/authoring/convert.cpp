@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "authoring/article_text.h"
+#include "authoring/contents.h"
 #include "authoring/font.h"
 #include "authoring/module_writer.h"
 #include "authoring/packed.h"
@@ -42,7 +44,7 @@ std::filesystem::path ConvertOptions::Path(const std::string& name) const {
   return baseDir / *v;
 }
 
-// One line per kind: {"kind", Function, {"option", ...}}.
+// One line per kind: {"kind", Function, {"option", ...}[, Companions]}.
 std::vector<Converter> Converters() {
   return {
       {"module", ConvertModule, {}},
@@ -50,6 +52,8 @@ std::vector<Converter> Converters() {
       {"palette", ConvertPalette, {}},
       {"font", ConvertFont, {}},
       {"packed", ConvertPackedPicture, {}},
+      {"text", ConvertArticleText, {}},
+      {"index", ConvertIndex, {"articles"}, IndexArticles},
   };
 }
 
@@ -69,6 +73,14 @@ std::vector<uint8_t> ConvertSource(const std::string& kind, const std::filesyste
   for (const Converter& c : all) known += (known.empty() ? "" : ", ") + c.kind;
   throw std::runtime_error("no converter of kind \"" + kind + "\" (known kinds: " +
                            (known.empty() ? "none yet" : known) + ")");
+}
+
+std::vector<IssueEntry> CompanionEntries(const std::string& kind,
+                                         const std::filesystem::path& source,
+                                         const ConvertOptions& options) {
+  for (const Converter& c : Converters())
+    if (c.kind == kind && c.companions) return c.companions(source, options);
+  return {};
 }
 
 }  // namespace authoring

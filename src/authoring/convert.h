@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "authoring/issue_writer.h"
+
 namespace authoring {
 
 using OptionValue = std::variant<int64_t, double, bool, std::string>;
@@ -30,11 +32,15 @@ struct ConvertOptions {
 
 using ConvertFunction = std::vector<uint8_t> (*)(const std::filesystem::path& source,
                                                  const ConvertOptions& options);
+// Further entries that one entry brings with it, to follow it in the directory.
+using CompanionFunction = std::vector<IssueEntry> (*)(const std::filesystem::path& source,
+                                                      const ConvertOptions& options);
 
 struct Converter {
   std::string kind;
   ConvertFunction convert;
   std::vector<std::string> options;  // the option names it accepts
+  CompanionFunction companions = nullptr;
 };
 
 // Every converter there is.
@@ -44,5 +50,10 @@ std::vector<Converter> Converters();
 // option the converter does not take, or a failure of the conversion.
 std::vector<uint8_t> ConvertSource(const std::string& kind, const std::filesystem::path& source,
                                    const ConvertOptions& options);
+// The entries that come with an entry of `kind` made from `source` (the index with its option
+// "articles" brings the article texts it lists); for most kinds none.
+std::vector<IssueEntry> CompanionEntries(const std::string& kind,
+                                         const std::filesystem::path& source,
+                                         const ConvertOptions& options);
 
 }  // namespace authoring

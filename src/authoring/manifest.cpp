@@ -261,13 +261,17 @@ std::vector<IssueEntry> LoadEntries(const Manifest& m) {
     out.nameBytes = e.nameBytes;
     ConvertOptions options = e.options;
     options.entryName = e.name;
+    std::vector<IssueEntry> companions;
     try {
       out.data = e.convert.empty() ? ReadFileBytes(m.baseDir / e.file)
                                    : ConvertSource(e.convert, m.baseDir / e.source, options);
+      if (!e.convert.empty())
+        companions = CompanionEntries(e.convert, m.baseDir / e.source, options);
     } catch (const std::exception& x) {
       throw std::runtime_error("entry " + std::to_string(i) + " \"" + e.name + "\": " + x.what());
     }
     entries.push_back(std::move(out));
+    for (IssueEntry& c : companions) entries.push_back(std::move(c));
   }
   return entries;
 }

@@ -13,9 +13,15 @@
 //
 //   [[entry]]
 //   name = "pomoc.txt"
-//   source = "pomoc.md"        # or an editable source ...
+//   source = "pomoc.txt"       # or an editable source ...
 //   convert = "text"           # ... and the converter that makes the entry from it
-//   options = { width = 38 }   # optional, the converter's own options
+//
+//   [[entry]]
+//   name = "artspis.dat"
+//   source = "contents.toml"
+//   convert = "index"
+//   options = { articles = true }   # optional, the converter's own options (this one also
+//                                   # makes the entries of the articles the contents list)
 #include <array>
 #include <cstdint>
 #include <filesystem>

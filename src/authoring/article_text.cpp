@@ -1,0 +1,414 @@
+#include "authoring/article_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <stdexcept>
+
+#include "authoring/codepage852.h"
+#include "authoring/manifest.h"
+
+namespace authoring {
+namespace {
+
+constexpr int kTabStop = 8;
+constexpr int kMaxIndent = 30;  // leaves room for a word on an indented line
+constexpr std::u32string_view kFence = U"~~~";
+
+std::u32string_view TrimRight(std::u32string_view s) {
+  while (!s.empty() && (s.back() == U' ' || s.back() == U'\t')) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+bool IsDirective(std::u32string_view line) {
+  line = TrimRight(line);
+  return line == kFence || (line.size() > kFence.size() && line.substr(0, 3) == kFence &&
+                            line[kFence.size()] == U' ');
+}
+
+// A source line in code page bytes, tabs expanded, with the source column of every byte.
+struct MappedLine {
+  std::string bytes;
+  std::vector<int> columns;
+};
+
+class Wrapper {
+ public:
+  explicit Wrapper(std::string source) : source_(std::move(source)) {}
+
+  std::vector<uint8_t> Convert(std::u32string_view text) {
+    int number = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = text.find(U'\n', start);
+      if (end == std::u32string_view::npos) end = text.size();
+      std::u32string_view line = text.substr(start, end - start);
+      if (!line.empty() && line.back() == U'\r') line.remove_suffix(1);
+      Line(line, ++number);
+      start = end + 1;
+    }
+    if (kept_)
+      throw TextError(source_, keptFrom_, 1, "the \"~~~\" block begun here is never closed");
+    EndUnit();
+    lines_.resize(keep_);  // blank lines at the end are dropped
+    if (lines_.empty() || (lines_.size() == 1 && lastWidth_ == 0))
+      throw std::runtime_error(source_ + ": the text is empty");
+
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      const bool last = i + 1 == lines_.size();
+      std::string line = lines_[i];
+      int width = last ? lastWidth_ : kArticleColumns;
+      if (static_cast<int>(line.size()) > width)
+        throw TextError(source_, lastLine_, 1,
+                        "the last line is longer than " + std::to_string(width) +
+                            " characters, the width this line gives it");
+      line.resize(width, ' ');
+      out.insert(out.end(), line.begin(), line.end());
+      if (!last) out.insert(out.end(), {'\r', '\n'});
+    }
+    if (out.size() > kArticleMaxBytes)
+      throw std::runtime_error(source_ + ": the text makes " + std::to_string(lines_.size()) +
+                               " lines (" + std::to_string(out.size()) +
+                               " bytes); an article holds at most " +
+                               std::to_string(kArticleMaxBytes) + " bytes (750 lines, 44 pages)");
+    return out;
+  }
+
+ private:
+  void Line(std::u32string_view line, int number) {
+    if (IsDirective(line)) return Directive(TrimRight(line), number);
+    if (ended_) {
+      if (!TrimRight(line).empty())
+        throw TextError(source_, number, 1, "text after \"~~~ last=\", which ends the text");
+      return;
+    }
+    MappedLine m = Map(TrimRight(line), number);
+    std::string_view bytes = TrimRight(std::string_view(m.bytes));
+    if (kept_) {
+      if (bytes.size() > kArticleColumns)
+        throw TextError(source_, number, m.columns[kArticleColumns],
+                        "a kept line holds at most 38 characters");
+      Emit(std::string(bytes), true);
+      return;
+    }
+    if (bytes.empty()) {
+      EndUnit();
+      Emit("", false);
+      return;
+    }
+
+    // What the line starts is read from the source, where a dash is still a dash.
+    const size_t indent = bytes.find_first_not_of(' ');
+    if (indent > static_cast<size_t>(kMaxIndent))
+      throw TextError(source_, number, 1, "an indentation of over 30 columns leaves no room");
+    const std::u32string_view trimmed = TrimRight(line);
+    const std::u32string_view rest = trimmed.substr(trimmed.find_first_not_of(U" \t"));
+    auto startsWith = [&](std::u32string_view marker) { return rest.substr(0, 2) == marker; };
+    const bool heading = startsWith(U"= ");
+    const bool item = startsWith(U"- ") || startsWith(U"* ");
+    const bool dialogue = startsWith(U"– ") || startsWith(U"— ");
+
+    std::string_view words = bytes.substr(indent);
+    const bool lineBreak = words.back() == '\\';
+    if (lineBreak) words.remove_suffix(1);
+    if (heading) {
+      EndUnit();
+      StartUnit("", 0, true);
+      words.remove_prefix(2);
+    } else if (item) {
+      EndUnit();
+      StartUnit(std::string(indent, ' ') + std::string(words.substr(0, 2)), indent + 2, false);
+      words.remove_prefix(2);
+    } else if (!open_ || indent > 0 || dialogue) {
+      EndUnit();
+      StartUnit(std::string(indent, ' '), 0, false);
+    }
+    AddWords(words);
+    if (lineBreak) Flush();
+    if (heading) EndUnit();
+  }
+
+  void Directive(std::u32string_view line, int number) {
+    std::u32string_view argument = line.substr(kFence.size());
+    while (!argument.empty() && argument.front() == U' ') argument.remove_prefix(1);
+    if (ended_)
+      throw TextError(source_, number, 1, "text after \"~~~ last=\", which ends the text");
+    if (argument.empty()) {
+      EndUnit();
+      kept_ = !kept_;
+      keptFrom_ = number;
+      return;
+    }
+    const std::string word = EncodeUtf8(argument);
+    if (word == "page") {
+      EndUnit();
+      while (lines_.size() % kArticlePageLines != 0) Emit("", false);
+      return;
+    }
+    if (word.rfind("last=", 0) == 0) {
+      int width = -1;
+      const char* digits = word.data() + 5;
+      auto r = std::from_chars(digits, word.data() + word.size(), width);
+      if (r.ec != std::errc() || r.ptr != word.data() + word.size() || width < 0 ||
+          width > kArticleColumns)
+        throw TextError(source_, number, 1, "\"~~~ last=N\" takes a width N of 0 to 38");
+      if (!kept_)
+        throw TextError(source_, number, 1, "\"~~~ last=N\" closes a \"~~~\" block; none is open");
+      kept_ = false;
+      ended_ = true;
+      lastWidth_ = width;
+      lastLine_ = number;
+      keep_ = lines_.size();
+      return;
+    }
+    throw TextError(source_, number, 1,
+                    "unknown line \"~~~ " + word + "\" (known: ~~~, ~~~ page, ~~~ last=N)");
+  }
+
+  MappedLine Map(std::u32string_view line, int number) const {
+    MappedLine m;
+    int column = 0;
+    for (char32_t c : line) {
+      ++column;
+      if (c == U'\t') {
+        do {
+          m.bytes += ' ';
+          m.columns.push_back(column);
+        } while (m.bytes.size() % kTabStop != 0);
+        continue;
+      }
+      if (c < 0x20 || c == 0x7F) {
+        char name[16];
+        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+        throw TextError(source_, number, column, std::string("control character ") + name);
+      }
+      std::string mapped;
+      if (std::optional<uint8_t> b = ToCp852(c)) {
+        mapped = static_cast<char>(*b);
+      } else if (std::optional<std::string_view> s = AsciiStandIn(c)) {
+        mapped = *s;
+      } else {
+        std::string shown;
+        AppendUtf8(shown, c);
+        char name[16];
+        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+        throw TextError(source_, number, column,
+                        "\"" + shown + "\" (" + name + ") is not in code page 852");
+      }
+      m.bytes += mapped;
+      m.columns.insert(m.columns.end(), mapped.size(), column);
+    }
+    return m;
+  }
+
+  void Emit(std::string line, bool keep) {
+    lines_.push_back(std::move(line));
+    if (keep) keep_ = lines_.size();
+  }
+
+  void StartUnit(std::string prefix, size_t hang, bool heading) {
+    open_ = true;
+    current_ = std::move(prefix);
+    hasWord_ = false;
+    hang_ = hang;
+    heading_ = heading;
+    unitFrom_ = lines_.size();
+  }
+
+  void AddWords(std::string_view words) {
+    size_t i = 0;
+    while (i < words.size()) {
+      if (words[i] == ' ') {
+        ++i;
+        continue;
+      }
+      size_t end = words.find(' ', i);
+      if (end == std::string_view::npos) end = words.size();
+      Place(words.substr(i, end - i));
+      i = end;
+    }
+  }
+
+  // Greedy: the word goes on the current line if it fits, else on the next; a word longer
+  // than a whole line is cut.
+  void Place(std::string_view word) {
+    while (!word.empty()) {
+      const size_t room = kArticleColumns - current_.size();
+      if (word.size() + (hasWord_ ? 1 : 0) <= room) {
+        if (hasWord_) current_ += ' ';
+        current_ += word;
+        hasWord_ = true;
+        return;
+      }
+      if (hasWord_) {
+        Flush();
+        continue;
+      }
+      current_ += word.substr(0, room);
+      word.remove_prefix(room);
+      hasWord_ = true;
+      Flush();
+    }
+  }
+
+  void Flush() {
+    Emit(std::string(TrimRight(std::string_view(current_))), true);
+    current_.assign(hang_, ' ');
+    hasWord_ = false;
+  }
+
+  void EndUnit() {
+    if (!open_) return;
+    if (hasWord_) Flush();
+    if (heading_) {
+      for (size_t i = unitFrom_; i < lines_.size(); ++i)
+        lines_[i] = std::string((kArticleColumns - lines_[i].size()) / 2, ' ') + lines_[i];
+    }
+    open_ = false;
+  }
+
+  std::string source_;
+  std::vector<std::string> lines_;  // code page bytes, without padding
+  size_t keep_ = 0;                 // lines before this stay, even blank ones
+  int lastWidth_ = kArticleColumns;
+  int lastLine_ = 0;  // the "~~~ last=" line, for messages
+  bool kept_ = false, ended_ = false;
+  int keptFrom_ = 0;
+
+  // The paragraph, list item or heading being wrapped.
+  bool open_ = false, hasWord_ = false, heading_ = false;
+  std::string current_;
+  size_t hang_ = 0;
+  size_t unitFrom_ = 0;
+};
+
+// The article's lines in code page bytes, padding kept, and the width of the last one.
+struct ArticleShape {
+  std::vector<std::string> lines;
+  int lastWidth = 0;
+};
+
+std::optional<ArticleShape> SplitArticle(std::span<const uint8_t> bytes) {
+  if (bytes.empty() || bytes.size() > kArticleMaxBytes) return std::nullopt;
+  ArticleShape a;
+  const size_t full = bytes.size() / kArticleLineBytes;
+  a.lastWidth = static_cast<int>(bytes.size() % kArticleLineBytes);
+  if (a.lastWidth > kArticleColumns) return std::nullopt;
+  for (size_t i = 0; i <= full; ++i) {
+    const size_t at = i * kArticleLineBytes;
+    const size_t width = i < full ? kArticleColumns : a.lastWidth;
+    if (i < full && (bytes[at + 38] != '\r' || bytes[at + 39] != '\n')) return std::nullopt;
+    for (size_t k = 0; k < width; ++k)
+      if (bytes[at + k] < 0x20 || bytes[at + k] == 0x7F) return std::nullopt;
+    a.lines.emplace_back(reinterpret_cast<const char*>(bytes.data() + at), width);
+  }
+  return a;
+}
+
+bool ConvertsBack(const std::string& text, std::span<const uint8_t> bytes) {
+  try {
+    std::vector<uint8_t> again = ArticleFromText(text, "extracted text");
+    return std::equal(again.begin(), again.end(), bytes.begin(), bytes.end());
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string_view> AsciiStandIn(char32_t c) {
+  switch (c) {
+    case U'„':
+    case U'”':
+    case U'“':
+    case U'‟':
+    case U'″':
+      return "\"";
+    case U'‘':
+    case U'’':
+    case U'‚':
+    case U'′':
+      return "'";
+    case U'–':
+    case U'—':
+    case U'‒':
+    case U'―':
+    case U'−':
+      return "-";
+    case U'…':
+      return "...";
+    default:
+      return std::nullopt;
+  }
+}
+
+std::vector<uint8_t> ArticleFromText(std::string_view utf8, const std::string& source) {
+  return Wrapper(source).Convert(DecodeUtf8(utf8, source));
+}
+
+std::optional<std::string> ArticleToText(std::span<const uint8_t> bytes) {
+  std::optional<ArticleShape> a = SplitArticle(bytes);
+  if (!a) return std::nullopt;
+  auto utf8 = [](std::string_view cp) {
+    return Cp852ToUtf8(std::span(reinterpret_cast<const uint8_t*>(cp.data()), cp.size()));
+  };
+  std::vector<std::string_view> lines;  // code page bytes, padding trimmed
+  for (const std::string& l : a->lines) {
+    lines.push_back(TrimRight(std::string_view(l)));
+    if (lines.back().substr(0, 3) == "~~~" && IsDirective(DecodeUtf8(utf8(lines.back()), "")))
+      return std::nullopt;
+  }
+
+  // Paragraphs first, one source line each, as an editor writes them. Where a line's first word
+  // would have fitted on the line before, the wrapping did not end that line: a dialogue line
+  // (its dash is stored as -), else a line break.
+  if (a->lastWidth == kArticleColumns) {
+    std::vector<std::string> source;
+    bool open = false;
+    std::string_view previous;
+    for (std::string_view l : lines) {
+      const size_t firstWord = std::min(l.find(' '), l.size());
+      const bool fitsBefore = open && previous.size() + 1 + firstWord <= kArticleColumns;
+      const bool dialogue = l.substr(0, 2) == "- " && (!open || fitsBefore);
+      if (l.empty()) {
+        source.emplace_back();
+      } else if (dialogue) {
+        source.push_back("– " + utf8(l.substr(2)));
+      } else if (!open || l[0] == ' ') {
+        source.push_back(utf8(l));
+      } else if (fitsBefore) {
+        source.back() += "\\";
+        source.push_back(utf8(l));
+      } else {
+        source.back() += " " + utf8(l);
+      }
+      open = !l.empty();
+      previous = l;
+    }
+    std::string text;
+    for (const std::string& l : source) text += l + "\n";
+    if (ConvertsBack(text, bytes)) return text;
+  }
+
+  std::string text = "~~~\n";
+  for (std::string_view l : lines) text += utf8(l) + "\n";
+  text +=
+      a->lastWidth == kArticleColumns ? "~~~\n" : "~~~ last=" + std::to_string(a->lastWidth) + "\n";
+  if (!ConvertsBack(text, bytes)) return std::nullopt;
+  return text;
+}
+
+std::vector<uint8_t> ConvertArticleText(const std::filesystem::path& source,
+                                        const ConvertOptions&) {
+  std::vector<uint8_t> bytes = ReadFileBytes(source);
+  return ArticleFromText(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), source.string());
+}
+
+}  // namespace authoring

@@ -1,0 +1,349 @@
+#include "authoring/contents.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "authoring/article_text.h"
+#include "authoring/codepage852.h"
+#include "authoring/manifest.h"
+
+namespace authoring {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr int kFieldBytes = 1 + kIndexFieldChars;
+constexpr std::string_view kBlankName = "empty", kBlankTitle = "---";
+
+// ---- TOML in ----
+
+class Reader {
+ public:
+  explicit Reader(std::string sourceName) : sourceName_(std::move(sourceName)) {}
+
+  Contents Read(std::string_view text) const {
+    toml::table root;
+    try {
+      root = toml::parse(text, sourceName_);
+    } catch (const toml::parse_error& e) {
+      Fail(e.source(), std::string(e.description()));
+    }
+    OnlyKeys(root, {"section"}, "the contents");
+    Contents c;
+    const toml::node* sections = root.get("section");
+    if (!sections) return c;
+    const toml::array* list = sections->as_array();
+    if (!list) Fail(sections, "sections are written as [[section]] tables");
+    for (const toml::node& n : *list) {
+      const toml::table* t = n.as_table();
+      if (!t) Fail(&n, "sections are written as [[section]] tables");
+      OnlyKeys(*t, {"name", "article"}, "a section");
+      ContentsSection s;
+      s.name = String(*t, "name").value_or("");
+      if (const toml::node* a = t->get("article")) {
+        const toml::array* articles = a->as_array();
+        if (!articles) Fail(a, "articles are written as [[section.article]] tables");
+        for (const toml::node& an : *articles) s.articles.push_back(Article(an));
+      }
+      c.sections.push_back(std::move(s));
+    }
+    return c;
+  }
+
+ private:
+  ContentsArticle Article(const toml::node& n) const {
+    const toml::table* t = n.as_table();
+    if (!t) Fail(&n, "articles are written as [[section.article]] tables");
+    OnlyKeys(*t, {"title", "author", "entry", "source", "row"}, "an article");
+    ContentsArticle a;
+    std::optional<std::string> title = String(*t, "title"), entry = String(*t, "entry");
+    if (!title) Fail(&n, "an article needs a title");
+    if (!entry) Fail(&n, "article \"" + *title + "\" needs an entry name");
+    a.title = *title;
+    a.entry = *entry;
+    a.author = String(*t, "author").value_or("");
+    a.source = String(*t, "source").value_or("");
+    if (const toml::node* r = t->get("row")) {
+      if (!r->is_integer() || r->as_integer()->get() < 0 || r->as_integer()->get() > 16)
+        Fail(r, "row is a page row, 0 to 16");
+      a.row = static_cast<int>(r->as_integer()->get());
+    }
+    return a;
+  }
+
+  [[noreturn]] void Fail(const toml::source_region& at, const std::string& message) const {
+    std::string where = sourceName_;
+    if (at.begin)
+      where += ":" + std::to_string(at.begin.line) + ":" + std::to_string(at.begin.column);
+    throw std::runtime_error(where + ": " + message);
+  }
+  [[noreturn]] void Fail(const toml::node* at, const std::string& message) const {
+    Fail(at ? at->source() : toml::source_region{}, message);
+  }
+
+  // A misspelt key is refused, not ignored.
+  void OnlyKeys(const toml::table& t, std::initializer_list<std::string_view> keys,
+                const std::string& what) const {
+    for (auto&& [key, node] : t) {
+      (void)node;
+      if (std::find(keys.begin(), keys.end(), key.str()) == keys.end())
+        Fail(key.source(), what + " has no key \"" + std::string(key.str()) + "\"");
+    }
+  }
+
+  std::optional<std::string> String(const toml::table& t, std::string_view key) const {
+    const toml::node* n = t.get(key);
+    if (!n) return std::nullopt;
+    if (!n->is_string()) Fail(n, "\"" + std::string(key) + "\" must be a string");
+    return n->as_string()->get();
+  }
+
+  std::string sourceName_;
+};
+
+// ---- TOML out ----
+
+std::string Quote(std::string_view s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// ---- the index ----
+
+std::string Describe(size_t section, const ContentsSection& s) {
+  std::string d = "section " + std::to_string(section + 1);
+  return s.name.empty() ? d : d + " (\"" + s.name + "\")";
+}
+
+// UTF-8 to code page bytes, typographic characters by their stand-ins.
+std::string ToCodePage(const std::string& utf8, const std::string& what) {
+  std::string out;
+  for (char32_t c : DecodeUtf8(utf8, what)) {
+    if (std::optional<uint8_t> b = ToCp852(c)) {
+      out += static_cast<char>(*b);
+    } else if (std::optional<std::string_view> s = AsciiStandIn(c)) {
+      out += *s;
+    } else {
+      std::string shown;
+      AppendUtf8(shown, c);
+      throw std::runtime_error(what + ": \"" + shown + "\" is not in code page 852");
+    }
+  }
+  return out;
+}
+
+std::string FromCodePage(std::string_view bytes) {
+  return Cp852ToUtf8(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+void PutField(std::vector<uint8_t>& out, std::string_view text) {
+  out.push_back(kIndexFieldChars);
+  out.insert(out.end(), text.begin(), text.end());
+  out.insert(out.end(), kIndexFieldChars - text.size(), ' ');
+}
+
+struct Record {
+  std::string title = std::string(kBlankTitle);  // code page bytes, at most 38
+  std::string name = std::string(kBlankName);
+};
+
+}  // namespace
+
+int MenuRowsOnPage(int page) {
+  return std::min(kMenuPageRows, kIndexRecords - page * kMenuPageRows);
+}
+
+bool IsArticleEntryName(std::string_view name) {
+  auto part = [](std::string_view p, size_t most) {
+    if (p.empty() || p.size() > most) return false;
+    return std::all_of(p.begin(), p.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+  };
+  const size_t dot = name.find('.');
+  if (!part(name.substr(0, dot), 8)) return false;
+  if (dot != std::string_view::npos && !part(name.substr(dot + 1), 3)) return false;
+  return name.substr(0, 5) != kBlankName && name.substr(0, 5) != "dzial";
+}
+
+Contents ParseContents(std::string_view text, const std::string& sourceName) {
+  return Reader(sourceName).Read(text);
+}
+
+Contents ReadContents(const fs::path& path) {
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  return ParseContents(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                       path.string());
+}
+
+std::string FormatContents(const Contents& contents) {
+  std::ostringstream out;
+  out << "# The issue's contents: the menu's seven pages in order, one [[section]] each, with\n"
+         "# the articles listed on them. Rows 0 to 4 of a page are its section picture's.\n";
+  for (const ContentsSection& s : contents.sections) {
+    out << "\n[[section]]\n";
+    if (!s.name.empty()) out << "name = " << Quote(s.name) << "\n";
+    for (const ContentsArticle& a : s.articles) {
+      out << "\n[[section.article]]\ntitle = " << Quote(a.title) << "\n";
+      if (!a.author.empty()) out << "author = " << Quote(a.author) << "\n";
+      out << "entry = " << Quote(a.entry) << "\n";
+      if (!a.source.empty()) out << "source = " << Quote(a.source) << "\n";
+      if (a.row) out << "row = " << *a.row << "\n";
+    }
+  }
+  return out.str();
+}
+
+std::vector<uint8_t> IndexFromContents(const Contents& contents, const std::string& sourceName) {
+  if (contents.sections.size() > kMenuPages)
+    throw std::runtime_error(sourceName + ": " + std::to_string(contents.sections.size()) +
+                             " sections; the menu has 7 pages, one section each");
+  std::vector<Record> records(kIndexRecords);
+  for (size_t p = 0; p < contents.sections.size(); ++p) {
+    const ContentsSection& s = contents.sections[p];
+    const int rows = MenuRowsOnPage(static_cast<int>(p));
+    int row = kPictureRows - 1;
+    for (size_t i = 0; i < s.articles.size(); ++i) {
+      const ContentsArticle& a = s.articles[i];
+      const std::string what = sourceName + ": " + Describe(p, s) + ", article " +
+                               std::to_string(i + 1) + " (\"" + a.title + "\")";
+      auto fail = [&](const std::string& why) { throw std::runtime_error(what + ": " + why); };
+      if (a.row && *a.row <= row)
+        fail(*a.row < kPictureRows
+                 ? "rows 0 to 4 are the section picture's"
+                 : "row " + std::to_string(*a.row) + " is not below the article before it (row " +
+                       std::to_string(row) + ")");
+      row = a.row.value_or(row + 1);
+      if (row >= rows)
+        fail("page " + std::to_string(p) + " has room for " + std::to_string(rows - kPictureRows) +
+             " articles, in rows 5 to " + std::to_string(rows - 1) + "; this one would be at row " +
+             std::to_string(row));
+      if (!IsArticleEntryName(a.entry))
+        fail("entry \"" + a.entry +
+             "\" is not a lower-case 8.3 name of a-z, 0-9, _ and - (nor may it begin with "
+             "\"empty\" or \"dzial\", which mark blank and heading lines)");
+      const std::string title = ToCodePage(a.title, what + ", title");
+      const std::string author = ToCodePage(a.author, what + ", author");
+      const size_t width = title.size() + (author.empty() ? 0 : 1 + author.size());
+      if (width > kIndexFieldChars)
+        fail("title and author take " + std::to_string(width) +
+             " columns with the space between them; a menu line has 38");
+      Record& r = records[p * kMenuPageRows + row];
+      r.title = title + std::string(kIndexFieldChars - title.size() - author.size(), ' ') + author;
+      r.name = a.entry;
+    }
+  }
+  std::vector<uint8_t> out;
+  out.reserve(kIndexBytes);
+  for (const Record& r : records) {
+    PutField(out, r.title);
+    PutField(out, r.name);
+  }
+  return out;
+}
+
+std::optional<Contents> ContentsFromIndex(std::span<const uint8_t> bytes) {
+  if (bytes.size() != kIndexBytes) return std::nullopt;
+  auto field = [&](int index) -> std::optional<std::string_view> {
+    const uint8_t* f = bytes.data() + static_cast<size_t>(index) * kFieldBytes;
+    if (f[0] != kIndexFieldChars) return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(f + 1), kIndexFieldChars);
+  };
+  Contents c;
+  c.sections.resize(kMenuPages);
+  int previousRow = 0;
+  for (int n = 0; n < kIndexRecords; ++n) {
+    const int page = n / kMenuPageRows, row = n % kMenuPageRows;
+    if (row == 0) previousRow = kPictureRows - 1;
+    std::optional<std::string_view> title = field(2 * n), name = field(2 * n + 1);
+    if (!title || !name) return std::nullopt;
+    const std::string_view entry = TrimRight(*name);
+    if (entry == kBlankName) {
+      if (TrimRight(*title) != kBlankTitle) return std::nullopt;
+      continue;
+    }
+    if (row < kPictureRows || !IsArticleEntryName(entry)) return std::nullopt;
+    ContentsArticle a;
+    a.entry = entry;
+    // The author is what follows the last run of two or more spaces, if the line ends in it.
+    const size_t gap = title->rfind("  ");
+    if (title->back() != ' ' && gap != std::string_view::npos) {
+      a.title = FromCodePage(TrimRight(title->substr(0, gap)));
+      a.author = FromCodePage(title->substr(gap + 2));
+    } else {
+      a.title = FromCodePage(TrimRight(*title));
+    }
+    if (row != previousRow + 1) a.row = row;
+    previousRow = row;
+    c.sections[page].articles.push_back(std::move(a));
+  }
+  // Whatever the reading above could not tell apart is caught here.
+  std::vector<uint8_t> again;
+  try {
+    again = IndexFromContents(c, "index");
+  } catch (const std::runtime_error&) {
+    return std::nullopt;
+  }
+  if (!std::equal(again.begin(), again.end(), bytes.begin(), bytes.end())) return std::nullopt;
+  return c;
+}
+
+std::vector<uint8_t> ConvertIndex(const fs::path& source, const ConvertOptions&) {
+  return IndexFromContents(ReadContents(source), source.string());
+}
+
+std::vector<IssueEntry> IndexArticles(const fs::path& source, const ConvertOptions& options) {
+  if (!options.Bool("articles", false)) return {};
+  const Contents contents = ReadContents(source);
+  const fs::path base = source.parent_path();
+  std::vector<IssueEntry> entries;
+  std::map<std::string, std::string> made;  // entry -> its source
+  for (const ContentsSection& s : contents.sections) {
+    for (const ContentsArticle& a : s.articles) {
+      const std::string what = source.string() + ": article \"" + a.title + "\"";
+      if (a.source.empty())
+        throw std::runtime_error(what +
+                                 " has no source; with the option \"articles\" every "
+                                 "article's entry is made from its source");
+      auto [it, added] = made.emplace(a.entry, a.source);
+      if (!added) {
+        if (it->second != a.source)
+          throw std::runtime_error(what + ": entry \"" + a.entry + "\" is made from both \"" +
+                                   it->second + "\" and \"" + a.source + "\"");
+        continue;
+      }
+      ConvertOptions textOptions;
+      textOptions.baseDir = base;
+      textOptions.entryName = a.entry;
+      try {
+        entries.push_back({a.entry, ConvertSource("text", base / a.source, textOptions), {}});
+      } catch (const std::exception& x) {
+        throw std::runtime_error("article entry \"" + a.entry + "\": " + x.what());
+      }
+    }
+  }
+  return entries;
+}
+
+}  // namespace authoring

@@ -146,6 +146,9 @@ struct LoaderCase {
   const char* entry;
   size_t size;
   int reads;  // chunks read
+  // Bytes cut off the end of the program file, with this entry moved last: the directory
+  // promises data the file does not hold.
+  size_t cut = 0;
 };
 
 // Where pixel k of a loader's stream goes: offset and bit, or offset -1 past its reach.
@@ -160,7 +163,18 @@ void CheckLoader(const LoaderCase& c, const Bytes& full, void (*load)(lumo::Prog
   data.resize(c.size);
   for (size_t k = full.size(); k < c.size; ++k) data[k] = static_cast<uint8_t>(k % 13);
   Put(entries, c.entry, data);
+  if (c.cut) {
+    auto it = std::find_if(entries.begin(), entries.end(),
+                           [&](const authoring::IssueEntry& e) { return e.name == c.entry; });
+    std::rotate(it, it + 1, entries.end());
+  }
   Rig r({}, entries);
+  if (c.cut) {
+    Bytes file = testing_support::ReadBytes(r.dir / "lumo.prg");
+    file.resize(file.size() - c.cut);
+    testing_support::WriteBytes(r.dir / "lumo.prg", file);
+  }
+  const size_t available = c.size - c.cut;
   r.ReadingScreen();
   Mark(r);
   EXPECT_EQ(r.FileOpens([&] { load(r.p); }), 1 + c.reads) << c.entry << " " << c.size;
@@ -170,7 +184,7 @@ void CheckLoader(const LoaderCase& c, const Bytes& full, void (*load)(lumo::Prog
   int wrong = 0;
   for (size_t k = 0; k < checked && wrong < 5; ++k) {
     auto [offset, bit] = at(k);
-    int want = k >= limit ? 15 : k < c.size ? data[k] & 15 : k < fixed ? 0 : 15;
+    int want = k >= limit ? 15 : k < available ? data[k] & 15 : k < fixed ? 0 : 15;
     written[offset * 8 + bit] = true;
     if (r.Colour(static_cast<uint16_t>(offset), bit) != want) {
       ++wrong;
@@ -204,7 +218,13 @@ TEST(PanelPictures, LogoFillsLogoStoreFromTheFirst27RowsOnly) {
 
 TEST(PanelPictures, BottomPanelFillsTheLeftHalvesOfTheFirst100Lines) {
   const LoaderCase cases[] = {
-      {"DOL.RAW", 64000, 125}, {"DOL.RAW", 63999, 125}, {"DOL.RAW", 5000, 10}};
+      {"DOL.RAW", 64000, 125},
+      {"DOL.RAW", 63999, 125},
+      {"DOL.RAW", 5000, 10},
+      // The last chunks read as full but the file ends inside them: colour 0, not the bytes of
+      // the chunk before.
+      {"DOL.RAW", 64000, 125, 700},
+  };
   for (const auto& c : cases) {
     CheckLoader(c, Panel(), lumo::LoadBottomPanel, 64000, 64000, 64000,
                 [](size_t k) { return std::pair<int, int>(160 * (k / 640) + k % 640 / 8, k % 8); });

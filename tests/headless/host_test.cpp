@@ -58,7 +58,7 @@ struct Seen {
 enum class Style { Idle, MousePoll, Busy };
 
 // A program that never ends by itself: it waits at the idle point (Idle), polls the mouse
-// driver and logs every change (MousePoll), or polls the retrace bit and never idles (Busy).
+// driver and logs every change, making the idle call after each poll (MousePoll), or polls the retrace bit and never idles (Busy).
 // Every keyboard byte is logged with its time by its own interrupt handler.
 ProgramMain StandIn(Seen& seen, Style style, uint8_t mode = 0x10) {
   return [&seen, style, mode](pc::Machine& m) -> pc::ProgramEnd {
@@ -82,6 +82,8 @@ ProgramMain StandIn(Seen& seen, Style style, uint8_t mode = 0x10) {
           m.Int(0x33, q);
           Event e{m.Now(), q.cx, q.dx, q.bx};
           if (seen.mouse.empty() || !(seen.mouse.back() == e)) seen.mouse.push_back(e);
+          pc::Regs idle;
+          m.Int(0x28, idle);  // a waiting program's idle call, once a pass
         } else {
           pc::Regs q;
           m.Int(0x28, q);

@@ -127,13 +127,14 @@ TEST(HeadlessHostTest, MouseMovesPressesAndClicks) {
                     s.out, s.err);
   host.Prepare();
   EXPECT_EQ(host.Run(StandIn(seen, Style::MousePoll)), 0);
-  // The driver reports lines 100 lower than the screen's. Its first poll already finds the
-  // move; each change after it reaches the program by itself, even with no wait between.
-  const Event want[] = {
-      {0, 100, 150, 0}, {0, 100, 150, 2}, {0, 100, 150, 0}, {0, 10, 120, 1}, {0, 10, 120, 0}};
+  // The driver reports lines 100 lower than the screen's. Its first poll, before the program
+  // first waits, finds the driver's own start place; each change after it reaches the program
+  // by itself, even with no wait between.
+  const Event want[] = {{0, 320, 275, 0},   {0, 100, 150, 0}, {0, 100, 150, 2},
+                        {0, 100, 150, 0}, {0, 10, 120, 1},  {0, 10, 120, 0}};
   ASSERT_EQ(seen.mouse.size(), std::size(want));
   for (size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(seen.mouse[i], want[i]) << i;
-  EXPECT_NEAR(static_cast<double>(seen.mouse[4].at - seen.mouse[3].at), 50 * kMs, 20'000);
+  EXPECT_NEAR(static_cast<double>(seen.mouse[5].at - seen.mouse[4].at), 50 * kMs, 20'000);
 }
 
 TEST(HeadlessHostTest, FramesCountFramesOfVirtualTime) {

@@ -25,38 +25,38 @@ uint8_t ColourScheme(const Program& p) { return p.s.frame.ConfigRecord[10]; }
 }  // namespace
 
 void Main(Program& p) {
-  LoadConfig(p);                                    // 1
-  ShowFirstTitle(p);                                // 2
-  ShowSecondTitle(p);                               // 3
-  if (MusicOn(p)) MusicInit(p);                     // 4
-  p.s.input.MousePresent = ResetMouse(p);           // 5
-  InstallKeyboardHandler(p);                        // 6
-  LoadFont(p);                                      // 7
-  BuildPointerMask(p);                              // 8
-  LoadSectionPictures(p);                           // 9
-  FadeOutTitle(p);                                  // 10
-  SetVideoMode(p, 0x10);                            // 11
-  HideMouseCursor(p);                               // 12
-  SetMouseRange(p, 0, 127, 632, 443);               // 13
-  PreparePalette16(p, "ega.pal");                   // 14
-  SelectColourScheme(p, ColourScheme(p));           // 15
-  SetIdentityAttributes(p);                         // 16
-  BlankPalette16(p);                                // 17
-  LoadIndex(p);                                     // 18
-  SetLineWidth(p, 160);                             // 19
-  SetSplitLine(p, 249);                             // 20
-  LoadLogo(p);                                      // 21
-  LoadFramePicture(p);                              // 22
-  LoadBottomPanel(p);                               // 23
-  if (MusicOn(p)) {                                 // 24
+  LoadConfig(p);                           // 1
+  ShowFirstTitle(p);                       // 2
+  ShowSecondTitle(p);                      // 3
+  if (MusicOn(p)) MusicInit(p);            // 4
+  p.s.input.MousePresent = ResetMouse(p);  // 5
+  InstallKeyboardHandler(p);               // 6
+  LoadFont(p);                             // 7
+  BuildPointerMask(p);                     // 8
+  LoadSectionPictures(p);                  // 9
+  FadeOutTitle(p);                         // 10
+  SetVideoMode(p, 0x10);                   // 11
+  HideMouseCursor(p);                      // 12
+  SetMouseRange(p, 0, 127, 632, 443);      // 13
+  PreparePalette16(p, "ega.pal");          // 14
+  SelectColourScheme(p, ColourScheme(p));  // 15
+  SetIdentityAttributes(p);                // 16
+  BlankPalette16(p);                       // 17
+  LoadIndex(p);                            // 18
+  SetLineWidth(p, 160);                    // 19
+  SetSplitLine(p, 249);                    // 20
+  LoadLogo(p);                             // 21
+  LoadFramePicture(p);                     // 22
+  LoadBottomPanel(p);                      // 23
+  if (MusicOn(p)) {                        // 24
     p.s.frame.ModuleName.Assign("happy.mod");
     MusicPlay(p);
   }
-  MenuLoop(p);                                      // 25
-  if (MusicOn(p)) MusicStop(p);                     // 26
-  RemoveKeyboardHandler(p);                         // 27
-  SetVideoMode(p, 0x03);                            // 28
-  Halt(p, 0);                                       // 29
+  MenuLoop(p);                   // 25
+  if (MusicOn(p)) MusicStop(p);  // 26
+  RemoveKeyboardHandler(p);      // 27
+  SetVideoMode(p, 0x03);         // 28
+  Halt(p, 0);                    // 29
 }
 
 void RestoreMachine(Program& p) {

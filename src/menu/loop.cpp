@@ -85,7 +85,8 @@ void OpenSelectedItem(Program& p) {
   auto& r = p.s.reader;
   auto& menu = p.s.menu;
   const int16_t savedPage = r.CurrentPage, savedSlot = r.ViewSlot;
-  const uint16_t savedSide = menu.MenuSide, savedRow = menu.MenuRow, savedBefore = menu.PageBeforeTurn;
+  const uint16_t savedSide = menu.MenuSide, savedRow = menu.MenuRow,
+                 savedBefore = menu.PageBeforeTurn;
   const auto item = static_cast<uint16_t>(17 * (r.CurrentPage + menu.MenuSide) + menu.MenuRow + 1);
   // Menu line 118 has no record: it opens nothing, like a blank line.
   if (item > kMenuRecords) return;
@@ -140,15 +141,24 @@ void MenuLoop(Program& p) {
     r.LastKey = WaitInput(p, static_cast<uint16_t>(r.ViewSlot));
     r.MenuMode = 1;
     switch (r.LastKey) {
-      case kLeft: MoveHighlightLeft(p); break;
-      case kRight: MoveHighlightRight(p); break;
-      case kDown: MoveHighlightDown(p); break;
-      case kUp: MoveHighlightUp(p); break;
+      case kLeft:
+        MoveHighlightLeft(p);
+        break;
+      case kRight:
+        MoveHighlightRight(p);
+        break;
+      case kDown:
+        MoveHighlightDown(p);
+        break;
+      case kUp:
+        MoveHighlightUp(p);
+        break;
       case kEnter:
         r.MenuMode = 0;
         OpenSelectedItem(p);
         break;
-      default: break;
+      default:
+        break;
     }
     const bool left = in.MouseClick == kLeftButton;
     if (left && InRange(in.MouseY, 127, 344) && in.MouseColumn == 79) {

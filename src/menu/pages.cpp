@@ -43,15 +43,15 @@ void BuildMenuPages(Program& p) {
 void SaveHighlight(Program& p, uint16_t column, uint16_t row) {
   SetWriteMode(p, 1);
   for (uint16_t t = 0; t < kSaveLines; ++t)
-    CopyVideo(p, SavedLineOffset(column, row, t), static_cast<uint16_t>(HighlightSave + kBarWidth * t),
-              kBarWidth);
+    CopyVideo(p, SavedLineOffset(column, row, t),
+              static_cast<uint16_t>(HighlightSave + kBarWidth * t), kBarWidth);
 }
 
 void RestoreHighlight(Program& p, uint16_t column, uint16_t row) {
   SetWriteMode(p, 1);
   for (uint16_t t = 0; t < kSaveLines; ++t)
-    CopyVideo(p, static_cast<uint16_t>(HighlightSave + kBarWidth * t), SavedLineOffset(column, row, t),
-              kBarWidth);
+    CopyVideo(p, static_cast<uint16_t>(HighlightSave + kBarWidth * t),
+              SavedLineOffset(column, row, t), kBarWidth);
 }
 
 void DrawHighlight(Program& p, uint16_t column, uint16_t row, uint16_t offset) {
@@ -67,7 +67,8 @@ void PlaceHighlight(Program& p) {
   menu.HighlightRow = menu.MenuRow;
   SaveHighlight(p, menu.HighlightColumn, menu.HighlightRow);
   DrawHighlight(p, menu.HighlightColumn, menu.HighlightRow,
-                static_cast<uint16_t>(kPageBytes * (r.CurrentPage + menu.MenuSide) + kLineBytes * menu.MenuRow));
+                static_cast<uint16_t>(kPageBytes * (r.CurrentPage + menu.MenuSide) +
+                                      kLineBytes * menu.MenuRow));
 }
 
 }  // namespace lumo

@@ -9,7 +9,7 @@ namespace pc {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr uint16_t kFirstHandle = 5;     // 0..4 are the standard devices
+constexpr uint16_t kFirstHandle = 5;          // 0..4 are the standard devices
 constexpr uint16_t kDataParagraphs = 0x1000;  // the program's 64 KiB data segment
 constexpr uint16_t kTopOfMemory = 0xA000;     // 640 KiB
 constexpr size_t kMaxName = 128;
@@ -43,7 +43,8 @@ std::string Folded(const std::string& s) {
 
 }  // namespace
 
-Dos::Dos(Machine& machine, fs::path dir, uint32_t heapBytes) : machine_(machine), dir_(std::move(dir)) {
+Dos::Dos(Machine& machine, fs::path dir, uint32_t heapBytes)
+    : machine_(machine), dir_(std::move(dir)) {
   heapStart_ = Machine::kProgramSegment + kDataParagraphs;
   heapParagraphs_ = std::min<uint32_t>(heapBytes / 16, kTopOfMemory - heapStart_);
 }
@@ -82,14 +83,30 @@ fs::path Dos::Resolve(const std::string& name) const {
 void Dos::Interrupt(Regs& r) {
   r.carry = false;
   switch (r.ah()) {
-    case 0x3D: Open(r); break;
-    case 0x3E: Close(r); break;
-    case 0x3F: Read(r); break;
-    case 0x40: Write(r); break;
-    case 0x42: Seek(r); break;
-    case 0x48: Allocate(r); break;
-    case 0x49: Free(r); break;
-    case 0x4C: machine_.End(r.al()); break;
+    case 0x3D:
+      Open(r);
+      break;
+    case 0x3E:
+      Close(r);
+      break;
+    case 0x3F:
+      Read(r);
+      break;
+    case 0x40:
+      Write(r);
+      break;
+    case 0x42:
+      Seek(r);
+      break;
+    case 0x48:
+      Allocate(r);
+      break;
+    case 0x49:
+      Free(r);
+      break;
+    case 0x4C:
+      machine_.End(r.al());
+      break;
     case 0x65:
       if (r.al() == 0x21) {
         for (uint16_t i = 0; i < r.cx; ++i) {
@@ -142,7 +159,8 @@ void Dos::Read(Regs& r) {
 
 void Dos::Write(Regs& r) {
   std::vector<uint8_t> bytes(r.cx);
-  for (uint16_t i = 0; i < r.cx; ++i) bytes[i] = *machine_.Mem(r.ds, static_cast<uint16_t>(r.dx + i));
+  for (uint16_t i = 0; i < r.cx; ++i)
+    bytes[i] = *machine_.Mem(r.ds, static_cast<uint16_t>(r.dx + i));
   if (r.bx == 1) {
     machine_.host().Stdout(bytes.data(), bytes.size());
   } else if (r.bx == 2) {
@@ -163,7 +181,8 @@ void Dos::Seek(Regs& r) {
     std::fseek(it->second, 0, SEEK_END);
     base = std::ftell(it->second);
   }
-  long target = origin == SEEK_SET ? static_cast<long>(static_cast<uint32_t>(offset)) : base + offset;
+  long target =
+      origin == SEEK_SET ? static_cast<long>(static_cast<uint32_t>(offset)) : base + offset;
   if (target < 0 || std::fseek(it->second, target, SEEK_SET) != 0) return Fail(r, kSeekError);
   r.ax = static_cast<uint16_t>(target);
   r.dx = static_cast<uint16_t>(target >> 16);
@@ -196,7 +215,8 @@ void Dos::Allocate(Regs& r) {
 }
 
 void Dos::Free(Regs& r) {
-  auto it = std::find_if(blocks_.begin(), blocks_.end(), [&](const Block& b) { return b.seg == r.es; });
+  auto it =
+      std::find_if(blocks_.begin(), blocks_.end(), [&](const Block& b) { return b.seg == r.es; });
   if (it == blocks_.end()) return Fail(r, kBadBlock);
   blocks_.erase(it);
 }

@@ -7,8 +7,10 @@ namespace pc {
 void KeyboardController::Push(uint8_t byte, uint64_t now) {
   // A byte can leave the keyboard no sooner than one serial-line gap after the one before it.
   uint64_t due = now;
-  if (!queue_.empty()) due = std::max(due, queue_.back().due + kByteGapNs);
-  else if (delivered_) due = std::max(due, lastDelivered_ + kByteGapNs);
+  if (!queue_.empty())
+    due = std::max(due, queue_.back().due + kByteGapNs);
+  else if (delivered_)
+    due = std::max(due, lastDelivered_ + kByteGapNs);
   queue_.push_back({byte, due});
 }
 

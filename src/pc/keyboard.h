@@ -17,7 +17,7 @@ class KeyboardController {
   // Moves the next byte into the data port.
   void Deliver(uint64_t now);
 
-  uint8_t ReadData() const { return data_; }    // port 60h
+  uint8_t ReadData() const { return data_; }        // port 60h
   uint8_t ReadControl() const { return control_; }  // port 61h
   void WriteControl(uint8_t v) { control_ = v; }
 

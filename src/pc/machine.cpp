@@ -61,9 +61,12 @@ uint8_t Machine::In(uint16_t port) {
   }
   lastWasStatusRead_ = false;
   switch (port) {
-    case 0x60: return keyboard_.ReadData();
-    case 0x61: return keyboard_.ReadControl();
-    case 0x21: return pic_.ReadMask();
+    case 0x60:
+      return keyboard_.ReadData();
+    case 0x61:
+      return keyboard_.ReadControl();
+    case 0x21:
+      return pic_.ReadMask();
     default:
       if (port >= 0x3C0 && port <= 0x3DF) return vga_.In(port, now_);
       return 0xFF;

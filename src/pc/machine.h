@@ -47,7 +47,10 @@ class Resident {
   virtual ~Resident() = default;
   virtual void Interrupt(Machine& machine, Regs& regs) = 0;
   // Called as virtual time moves on, so a player can render in step with the clock.
-  virtual void Advance(Machine& machine, uint64_t now) { (void)machine; (void)now; }
+  virtual void Advance(Machine& machine, uint64_t now) {
+    (void)machine;
+    (void)now;
+  }
 };
 
 struct MachineConfig {
@@ -103,9 +106,10 @@ class Machine {
 
   // --- what the host uses ----------------------------------------------------------------
   void PushScanCode(uint8_t byte);  // queued; the controller delivers one byte at a time
-  void SetMouse(int x, int y, uint8_t buttons);  // absolute on the 640x350 screen; bit0 left, bit1 right
-  void RequestQuit();   // the window was closed: the program ends in order at the next point
-  void Stop();          // end the run now (time limit)
+  void SetMouse(int x, int y,
+                uint8_t buttons);  // absolute on the 640x350 screen; bit0 left, bit1 right
+  void RequestQuit();  // the window was closed: the program ends in order at the next point
+  void Stop();         // end the run now (time limit)
   [[noreturn]] void End(int code, EndReason reason = EndReason::Exit);
 
   // --- state, for the runner, tools and tests ---------------------------------------------

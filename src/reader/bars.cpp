@@ -13,7 +13,8 @@ void DrawCell(Program& p, int16_t cell, uint16_t firstLine, bool lit) {
   for (uint16_t column = 0; column < 4; ++column) {
     auto x = static_cast<uint16_t>(48 + 4 * cell + column);
     for (uint16_t line = 0; line < 8; ++line)
-      PlotPixel(p, 0, x, static_cast<uint16_t>(2 * (firstLine + line)), lit ? BarRamp[line] : kClearedCell);
+      PlotPixel(p, 0, x, static_cast<uint16_t>(2 * (firstLine + line)),
+                lit ? BarRamp[line] : kClearedCell);
   }
 }
 
@@ -35,7 +36,8 @@ void DrawPageTotal(Program& p, uint8_t direction) {
   if (direction == 1) {
     for (int16_t k = 0; k <= r.PageCount - 2; ++k) DrawCell(p, k, kTotalBarLine, true);
   } else {
-    for (int16_t k = static_cast<int16_t>(r.PageCount - 2); k >= 0; --k) DrawCell(p, k, kTotalBarLine, false);
+    for (int16_t k = static_cast<int16_t>(r.PageCount - 2); k >= 0; --k)
+      DrawCell(p, k, kTotalBarLine, false);
   }
 }
 

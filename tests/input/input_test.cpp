@@ -16,7 +16,8 @@ using testing_support::TempDir;
 using testing_support::TestHost;
 
 struct Rig {
-  explicit Rig(bool driver = true) : m(host, pc::MachineConfig{.dir = dir.path(), .mouseDriver = driver}), p(m) {
+  explicit Rig(bool driver = true)
+      : m(host, pc::MachineConfig{.dir = dir.path(), .mouseDriver = driver}), p(m) {
     lumo::SetVideoMode(p, 0x10);
     p.s.input.MousePresent = lumo::ResetMouse(p);
     lumo::SetMouseRange(p, 0, 127, 632, 443);
@@ -76,7 +77,8 @@ TEST(Pointer, ShowDrawsColour15OverThePictureAndHideRestoresIt) {
                 (mask[row] >> (7 - bit)) & 1 ? 15 : 3);
   lumo::HidePointerAgain(r.p);
   for (uint16_t row = 0; row < 8; ++row)
-    for (int bit = 0; bit < 8; ++bit) EXPECT_EQ(r.Colour(lumo::PointerRowAddress(50, 349, 10, row), bit), 3);
+    for (int bit = 0; bit < 8; ++bit)
+      EXPECT_EQ(r.Colour(lumo::PointerRowAddress(50, 349, 10, row), bit), 3);
 }
 
 TEST(Pointer, WithoutDriverNothingIsDrawnOrRemembered) {

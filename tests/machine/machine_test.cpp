@@ -1,5 +1,7 @@
 // The machine's core from outside: DOS files and heap, keyboard controller and interrupts,
 // the idle point, the mouse driver.
+#include "pc/machine.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 #include "frame/program.h"
 #include "frame/runtime.h"
 #include "pc/dos.h"
-#include "pc/machine.h"
 #include "support/support.h"
 #include "support/test_host.h"
 
@@ -46,9 +47,10 @@ TEST(Dos, OpensPlainNamesInTheFolderOnlyIgnoringCase) {
   struct Case {
     const char* name;
     bool opens;
-  } cases[] = {{"lumo.prg", true}, {"LUMO.PRG", true}, {"Lumo.Prg", true},  {"lumo.prgx", false},
-               {"sub/x", false},   {"../x", false},   {"..", false},       {"sub", false},
-               {"", false},        {"/etc/passwd", false}, {"sub\\x", false}, {"c:lumo.prg", false}};
+  } cases[] = {{"lumo.prg", true},     {"LUMO.PRG", true}, {"Lumo.Prg", true},
+               {"lumo.prgx", false},   {"sub/x", false},   {"../x", false},
+               {"..", false},          {"sub", false},     {"", false},
+               {"/etc/passwd", false}, {"sub\\x", false},  {"c:lumo.prg", false}};
   for (const auto& c : cases) {
     int h = lumo::DosOpen(r.p, c.name);
     EXPECT_EQ(h >= 0, c.opens) << c.name;

@@ -118,7 +118,9 @@ TEST(MenuSession, SidewaysMovesTurnTheSpreadAtItsEdges) {
     EXPECT_TRUE(BarShownOn(s, 0, 6));
     EXPECT_EQ(CurrentCells(s), 1);
   });
-  s.Do("key right\nwait\nkey right\nwait").Check([](Session& s) { ExpectSelection(s, {2, 2, 0, 6}); });
+  s.Do("key right\nwait\nkey right\nwait").Check([](Session& s) {
+    ExpectSelection(s, {2, 2, 0, 6});
+  });
   // Left on the left page of pages 2 and 3: pages 1 and 2, page 2 selected on the right.
   s.Do("key left\nwait").Check([](Session& s) {
     ExpectSelection(s, {1, 1, 1, 6});
@@ -198,7 +200,9 @@ TEST(MenuSession, BlankLinesAndLine118OpenNothing) {
 }
 
 // Mouse units: the line under screen line y is MouseY = y + 100.
-std::string ClickAt(int x, int y) { return "click left " + std::to_string(x) + " " + std::to_string(y) + "\nwait"; }
+std::string ClickAt(int x, int y) {
+  return "click left " + std::to_string(x) + " " + std::to_string(y) + "\nwait";
+}
 
 TEST(MenuSession, ClickOpensTheLineUnderThePointerAndKeepsTheSelection) {
   Issue issue;
@@ -245,7 +249,9 @@ TEST(ViewerSession, ArrowsAndEdgeClicksTurnAndKeysDuringATurnAreNotKept) {
     EXPECT_EQ(TotalCells(s), 22);
   });
   // The second press comes while the first turn slides: it is lost.
-  s.Do("key right\nkey right\nwait").Check([](Session& s) { EXPECT_EQ(s.state().reader.CurrentPage, 1); });
+  s.Do("key right\nkey right\nwait").Check([](Session& s) {
+    EXPECT_EQ(s.state().reader.CurrentPage, 1);
+  });
   s.Do(ClickAt(636, 150)).Check([](Session& s) { EXPECT_EQ(s.state().reader.CurrentPage, 2); });
   s.Do(ClickAt(2, 150)).Check([](Session& s) { EXPECT_EQ(s.state().reader.CurrentPage, 1); });
   // Below the page area the edge does nothing.
@@ -273,7 +279,9 @@ TEST(MenuSession, EscEndsAfterMusicStopHandlerRemovalAndTextMode) {
   Issue issue;
   Session s(issue.dir.path());
   uint16_t vectorOffset = 0;
-  s.Do("wait\nkey esc").Check([&](Session& s) { vectorOffset = s.machine().Peek16(0, 0x24); });
+  s.Do("wait\nkey esc\nframes 100000").Check([&](Session& s) {
+    vectorOffset = s.machine().Peek16(0, 0x24);
+  });
   pc::ProgramEnd end = s.Run();
   EXPECT_EQ(end.code, 0);
   EXPECT_EQ(end.reason, pc::EndReason::Exit);
@@ -285,8 +293,38 @@ TEST(MenuSession, EscEndsAfterMusicStopHandlerRemovalAndTextMode) {
   int stop = find("int 66 ax=02"), text = find("int 10 ax=0003");
   ASSERT_GE(stop, 0);
   EXPECT_LT(stop, text);
-  EXPECT_EQ(text, static_cast<int>(s.trace.size()) - 2);  // then only the exit call
+  EXPECT_EQ(text, static_cast<int>(s.trace.size()) - 2);   // then only the exit call
   EXPECT_EQ(vectorOffset, pc::Machine::kBiosKeyboardOff);  // vector 9 as it was found
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MenuSession, MissingArticleStopsWithTheMachineAsItWasFound) {
+  TempDir dir;
+  auto entries = authoring::DemoIssueEntries();
+  std::erase_if(entries, [](const authoring::IssueEntry& e) { return e.name == "wstep.txt"; });
+  testing_support::WriteBytes(dir / "lumo.prg", authoring::BuildIssue(entries));
+  authoring::WriteConfig(dir.path(), true, 0);
+  Session s(dir.path());
+  uint16_t vectorOffset = 0;
+  // The check comes after the end: the program stops long before the frames have passed.
+  s.Do("wait\nkey enter\nframes 100000").Check([&](Session& s) {
+    vectorOffset = s.machine().Peek16(0, 0x24);
+  });
+  pc::ProgramEnd end = s.Run();
+  EXPECT_EQ(end.code, 0);
+  EXPECT_EQ(s.out, "Plik nie istnieje na dysku\r\n\a\r\n");
+  EXPECT_EQ(vectorOffset, pc::Machine::kBiosKeyboardOff);
+  // The music stops before text mode is set.
+  auto at = [&](const std::string& call) {
+    for (size_t i = s.trace.size(); i-- > 0;)
+      if (s.trace[i].find(call) != std::string::npos) return static_cast<int>(i);
+    return -1;
+  };
+  EXPECT_GE(at("int 66 ax=02"), 0);
+  EXPECT_LT(at("int 66 ax=02"), at("int 10 ax=0003"));
 }
 
 }  // namespace

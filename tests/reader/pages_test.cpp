@@ -1,4 +1,6 @@
 // Page buffer, spreads, page bars and page turning, on a machine set up as the reading screen.
+#include "reader/pages.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 #include "input/mouse.h"
 #include "input/pointer.h"
 #include "reader/bars.h"
-#include "reader/pages.h"
 #include "reader/turning.h"
 #include "support/support.h"
 #include "support/test_host.h"
@@ -38,7 +39,8 @@ struct Rig {
     auto entries = authoring::DemoIssueEntries();
     for (auto& [name, data] : articles) entries.push_back({name, data, {}});
     testing_support::WriteBytes(dir / "lumo.prg", authoring::BuildIssue(entries));
-    for (size_t i = 0; i < articles.size(); ++i) p.s.menu.ArticleIndex[i].FileName.Assign(articles[i].first);
+    for (size_t i = 0; i < articles.size(); ++i)
+      p.s.menu.ArticleIndex[i].FileName.Assign(articles[i].first);
     using namespace lumo;
     SetVideoMode(p, 0x10);
     p.s.input.MousePresent = ResetMouse(p);
@@ -60,14 +62,16 @@ struct Rig {
   }
   std::vector<uint8_t> Planes() const {
     std::vector<uint8_t> all;
-    for (int plane = 0; plane < 4; ++plane) all.insert(all.end(), m.vga().Plane(plane), m.vga().Plane(plane) + 65536);
+    for (int plane = 0; plane < 4; ++plane)
+      all.insert(all.end(), m.vga().Plane(plane), m.vga().Plane(plane) + 65536);
     return all;
   }
   // Colour of pixel x (0..1279) of memory line `line`.
   uint8_t Colour(int line, int x) const {
     uint8_t c = 0;
     for (int plane = 0; plane < 4; ++plane)
-      c |= static_cast<uint8_t>(((m.vga().Plane(plane)[160 * line + x / 8] >> (7 - x % 8)) & 1) << plane);
+      c |= static_cast<uint8_t>(((m.vga().Plane(plane)[160 * line + x / 8] >> (7 - x % 8)) & 1)
+                                << plane);
     return c;
   }
   testing_support::TempDir dir;
@@ -236,7 +240,8 @@ TEST(TurnPage, EveryTurnDrawsOnlyTheComingPageIntoTheOffScreenSlot) {
     std::vector<uint8_t> bytes;
     for (int plane = 0; plane < 4; ++plane)
       for (int line = 127; line < 346; ++line)
-        for (int b = 0; b < 40; ++b) bytes.push_back(r.m.vga().Plane(plane)[160 * line + 40 * slot + b]);
+        for (int b = 0; b < 40; ++b)
+          bytes.push_back(r.m.vga().Plane(plane)[160 * line + 40 * slot + b]);
     return bytes;
   };
   auto before = std::vector{slotBytes(0), slotBytes(1), slotBytes(3)};
@@ -254,9 +259,9 @@ TEST(TurnPage, RefusedTurnsTouchNothing) {
   struct Case {
     int lines, page, direction;
   } cases[] = {
-      {40, 0, -1},       // at the first spread
-      {10, 0, 1},        // PageCount 0
-      {18, 0, 1},        // PageCount 1
+      {40, 0, -1},         // at the first spread
+      {10, 0, 1},          // PageCount 0
+      {18, 0, 1},          // PageCount 1
       {17 * 3 + 1, 2, 1},  // CurrentPage = PageCount - 1
   };
   for (const auto& c : cases) {

@@ -36,7 +36,8 @@ pc::ProgramEnd Session::Run(uint64_t maxSeconds) {
   machine_ = &m;
   m.trace = [this](uint64_t frame, uint8_t vector, uint16_t ax) {
     char line[48];
-    std::snprintf(line, sizeof line, "%llu int %02x ax=%04x", static_cast<unsigned long long>(frame), vector, ax);
+    std::snprintf(line, sizeof line, "%llu int %02x ax=%04x",
+                  static_cast<unsigned long long>(frame), vector, ax);
     trace.emplace_back(line);
   };
   pc::ProgramEnd end = lumo::RunReader(m);
@@ -97,7 +98,9 @@ bool Session::RunStep(pc::Machine& m, uint64_t now, bool idle, uint64_t& next) {
   if (!begun_) {
     begun_ = true;
     switch (c.op) {
-      case Op::Frames: due_ = m.FrameNumber() + c.count; break;
+      case Op::Frames:
+        due_ = m.FrameNumber() + c.count;
+        break;
       case Op::Wait:
         due_ = now + kWaitLimitNs;
         idleFrame_ = UINT64_MAX;
@@ -116,14 +119,19 @@ bool Session::RunStep(pc::Machine& m, uint64_t now, bool idle, uint64_t& next) {
       case Op::Release:
       case Op::Click:
         if (c.move) mouseX_ = c.x, mouseY_ = c.y;
-        if (c.op == Op::Release) buttons_ = static_cast<uint8_t>(buttons_ & ~c.button);
-        else buttons_ = static_cast<uint8_t>(buttons_ | c.button);
+        if (c.op == Op::Release)
+          buttons_ = static_cast<uint8_t>(buttons_ & ~c.button);
+        else
+          buttons_ = static_cast<uint8_t>(buttons_ | c.button);
         m.SetMouse(mouseX_, mouseY_, buttons_);
         if (c.op != Op::Click) return true;
         due_ = now + kHoldNs;
         break;
-      case Op::Snap: return true;
-      case Op::Close: m.RequestQuit(); return true;
+      case Op::Snap:
+        return true;
+      case Op::Close:
+        m.RequestQuit();
+        return true;
     }
   }
   switch (c.op) {

@@ -49,7 +49,9 @@ class Session : public pc::Host {
   // pc::Host
   void Present(const pc::Frame& frame) override;
   uint64_t Service(pc::Machine& m, uint64_t now, bool idle) override;
-  void Stdout(const uint8_t* data, size_t size) override { out.append(reinterpret_cast<const char*>(data), size); }
+  void Stdout(const uint8_t* data, size_t size) override {
+    out.append(reinterpret_cast<const char*>(data), size);
+  }
   void Note(const std::string& text) override { notes.push_back(text); }
 
  private:

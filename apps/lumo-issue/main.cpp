@@ -2,12 +2,17 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
+#include "authoring/convert.h"
+#include "authoring/extract.h"
 #include "authoring/issue_format.h"
 #include "authoring/issue_writer.h"
 #include "authoring/manifest.h"
+#include "authoring/verify.h"
 
 namespace {
 
@@ -42,8 +47,19 @@ std::string Marks(const authoring::RecordView& r) {
   return m;
 }
 
+// An issue file's bytes. Its offsets are signed 32-bit, so a larger file is no issue file, and
+// is not read into memory.
+std::vector<uint8_t> ReadIssueFile(const std::string& file) {
+  std::error_code ec;
+  uintmax_t size = std::filesystem::file_size(file, ec);
+  if (!ec && size > 0x7FFFFFFF)
+    throw std::runtime_error(file + ": " + std::to_string(size) +
+                             " bytes, larger than any issue file can be (2 GiB)");
+  return authoring::ReadFileBytes(file);
+}
+
 int List(const std::string& file) {
-  authoring::DirectoryView d = authoring::ReadDirectory(authoring::ReadFileBytes(file));
+  authoring::DirectoryView d = authoring::ReadDirectory(ReadIssueFile(file));
   std::printf("%s: %llu bytes\n", file.c_str(), static_cast<unsigned long long>(d.fileSize));
   std::printf("directory at %lld (last page %u bytes, %u pages)%s\n",
               static_cast<long long>(d.directoryAt), d.lastPageBytes, d.pageCount,
@@ -73,13 +89,75 @@ int List(const std::string& file) {
   return kProblem;
 }
 
-int Build(const std::string& manifestPath, const std::string& output) {
+int Build(const std::string& manifestPath, const std::string& output, bool allowBroken) {
   authoring::Manifest m = authoring::ReadManifest(manifestPath);
   std::vector<uint8_t> bytes = authoring::BuildFromManifest(m);
+  authoring::IssueCheck check = authoring::CheckIssue(bytes);
+  if (!check.Sound()) {
+    std::fprintf(stderr, "lumo-issue: %s: %zu problem%s the reader would stop on or show wrong:\n",
+                 output.c_str(), check.problems.size(), check.problems.size() == 1 ? "" : "s");
+    for (const std::string& p : check.problems) std::fprintf(stderr, "  ! %s\n", p.c_str());
+    if (!allowBroken) {
+      std::fprintf(stderr,
+                   "lumo-issue: refused, nothing written (--allow-broken writes it "
+                   "anyway)\n");
+      return kProblem;
+    }
+  }
   authoring::WriteFileAtomically(output, bytes);
   authoring::DirectoryView d = authoring::ReadDirectory(bytes);
-  std::printf("%s: %zu entries, %zu bytes, directory at %lld\n", output.c_str(), m.entries.size(),
-              bytes.size(), static_cast<long long>(d.directoryAt));
+  std::printf("%s: %zu records, %zu bytes, directory at %lld%s\n", output.c_str(), d.records.size(),
+              bytes.size(), static_cast<long long>(d.directoryAt),
+              check.Sound() ? "" : " (broken, as asked)");
+  return kOk;
+}
+
+int Verify(const std::string& file) {
+  authoring::IssueCheck check = authoring::CheckIssue(ReadIssueFile(file));
+  for (const std::string& p : check.problems) std::printf("! %s\n", p.c_str());
+  for (const std::string& n : check.notes) std::printf("note: %s\n", n.c_str());
+  if (!check.Sound()) {
+    std::printf("%s: %zu problem%s the reader would stop on or show wrong\n", file.c_str(),
+                check.problems.size(), check.problems.size() == 1 ? "" : "s");
+    return kProblem;
+  }
+  std::printf(
+      "%s: sound: %u records, the %zu entries the reader opens by name and %u articles "
+      "of the index, all as the reader reads them\n",
+      file.c_str(), check.records, authoring::RequiredEntries().size(), check.articles);
+  return kOk;
+}
+
+int Extract(const std::string& file, const std::string& dir, bool force) {
+  authoring::ExtractPlan plan;
+  try {
+    plan = authoring::ExtractIssue(ReadIssueFile(file), dir, force);
+  } catch (const authoring::ExtractTargetError& e) {
+    std::cerr << "lumo-issue: " << e.what() << "\n";
+    return kUsage;
+  } catch (const authoring::ExtractRefused& e) {
+    std::cerr << "lumo-issue: " << file << ": " << e.what() << "\n";
+    return kProblem;
+  }
+  std::printf("%5s  %-12s  %-18s %s\n", "index", "entry", "file", "made by");
+  for (const std::string& line : plan.lines) std::printf("%s\n", line.c_str());
+  std::printf(
+      "%s: %zu entries extracted into %s; build it again with\n"
+      "  lumo-issue build %s -o lumo.prg\n",
+      file.c_str(), plan.manifest.entries.size(), dir.c_str(),
+      (std::filesystem::path(dir) / authoring::kManifestName).c_str());
+  return kOk;
+}
+
+// One converter on one source, for a file that goes beside the issue rather than into it (the
+// module the music player loads).
+int Convert(const std::string& kind, const std::string& source, const std::string& output) {
+  authoring::ConvertOptions options;
+  options.baseDir = std::filesystem::path(source).parent_path();
+  options.entryName = std::filesystem::path(output).filename().string();
+  std::vector<uint8_t> bytes = authoring::ConvertSource(kind, source, options);
+  authoring::WriteFileAtomically(output, bytes);
+  std::printf("%s: %zu bytes\n", output.c_str(), bytes.size());
   return kOk;
 }
 
@@ -99,6 +177,38 @@ int main(int argc, char** argv) {
   CLI::App* build = app.add_subcommand("build", "Builds an issue file from a TOML manifest.");
   build->add_option("MANIFEST", manifest, "manifest (.toml)")->required()->check(CLI::ExistingFile);
   build->add_option("-o,--output", output, "issue file to write")->required();
+  bool allowBroken = false;
+  build->add_flag("--allow-broken", allowBroken,
+                  "write the file even when the reader would stop on it (for test fixtures)");
+
+  std::string verifyFile;
+  CLI::App* verify = app.add_subcommand(
+      "verify",
+      "Checks everything the reader opens: entries and their sizes, the articles the "
+      "index names, title pictures, article lines.");
+  verify->add_option("FILE", verifyFile, "issue file (lumo.prg)")
+      ->required()
+      ->check(CLI::ExistingFile);
+
+  std::string extractFile, extractDir;
+  bool force = false;
+  CLI::App* extract =
+      app.add_subcommand("extract",
+                         "Writes DIR/issue.toml and editable sources of every entry; building that "
+                         "manifest gives FILE again, byte for byte.");
+  extract->add_option("FILE", extractFile, "issue file (lumo.prg)")
+      ->required()
+      ->check(CLI::ExistingFile);
+  extract->add_option("DIR", extractDir, "folder to write (made if missing)")->required();
+  extract->add_flag("--force", force, "write into a folder that is not empty");
+
+  std::string convertKind, convertSource, convertOutput;
+  CLI::App* convert = app.add_subcommand(
+      "convert", "Runs one converter (as a manifest entry names it) on SOURCE into FILE.");
+  convert->add_option("KIND", convertKind, "converter: picture, palette, font, packed, module, ...")
+      ->required();
+  convert->add_option("SOURCE", convertSource, "its source")->required()->check(CLI::ExistingPath);
+  convert->add_option("-o,--output", convertOutput, "file to write")->required();
 
   try {
     app.parse(argc, argv);
@@ -109,7 +219,10 @@ int main(int argc, char** argv) {
 
   try {
     if (*list) return List(listFile);
-    if (*build) return Build(manifest, output);
+    if (*build) return Build(manifest, output, allowBroken);
+    if (*verify) return Verify(verifyFile);
+    if (*extract) return Extract(extractFile, extractDir, force);
+    if (*convert) return Convert(convertKind, convertSource, convertOutput);
   } catch (const std::exception& e) {
     std::fflush(stdout);
     std::cerr << "lumo-issue: " << e.what() << "\n";

@@ -206,7 +206,9 @@ file = "texts/pomoc.txt"
 };
 
 TEST_F(Tool, BuildThenListShowsTheEntriesAsBuilt) {
-  auto built = RunTool("lumo-issue", {"build", "issue.toml", "-o", "lumo.prg"}, dir.path());
+  // Three entries are no issue the reader could open; built all the same, as a fixture.
+  auto built = RunTool("lumo-issue", {"build", "issue.toml", "-o", "lumo.prg", "--allow-broken"},
+                       dir.path());
   ASSERT_EQ(built.exitCode, 0) << built.err;
   std::vector<uint8_t> file = testing_support::ReadBytes(dir / "lumo.prg");
   authoring::DirectoryView d = authoring::ReadDirectory(file);

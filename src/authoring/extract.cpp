@@ -1,0 +1,407 @@
+#include "authoring/extract.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "authoring/article_text.h"
+#include "authoring/contents.h"
+#include "authoring/font.h"
+#include "authoring/issue_format.h"
+#include "authoring/packed.h"
+#include "authoring/palette.h"
+#include "authoring/pictures.h"
+#include "authoring/verify.h"
+#include "util/atomic_file.h"
+#include "util/png.h"
+
+namespace authoring {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr const char* kStubName = "stub.exe";
+constexpr int64_t kLargestIssue = 0x7FFFFFFF;  // offsets are signed 32-bit
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string Escaped(std::string_view name) {
+  std::string out = "\"";
+  for (unsigned char c : name) {
+    if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
+      out += static_cast<char>(c);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    }
+  }
+  return out + "\"";
+}
+
+bool NameCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-';
+}
+
+// 1 to 8 name characters, optionally a dot and 1 to 3 more: such a name is also a safe file
+// name, with no path, no dot files and nothing a shell or a file system treats specially.
+bool Plain83(std::string_view name) {
+  size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8) return false;
+  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
+  return std::all_of(base.begin(), base.end(), NameCharacter) &&
+         std::all_of(ext.begin(), ext.end(), NameCharacter);
+}
+
+std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+// Checks that the builder, given the stub and the entries in directory order, lays the file out
+// as it is: the directory right after the load image, the data in directory order without gaps,
+// nothing after the last entry.
+DirectoryView CheckLayout(const std::vector<uint8_t>& file) {
+  auto refuse = [](const std::string& why) { throw ExtractRefused(why); };
+  if (static_cast<int64_t>(file.size()) > kLargestIssue)
+    refuse("the file is larger than 2 GiB, beyond what an issue's offsets reach");
+  DirectoryView d = ReadDirectory(file);
+  if (!d.headerWhole) refuse("the file ends inside its MZ header: it is no issue file");
+  if (!((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M')))
+    refuse("the file does not begin with \"MZ\": it is no issue file the builder makes");
+  if (d.directoryAt < static_cast<int64_t>(kHeaderWordsEnd))
+    refuse("the MZ header puts the directory at " + std::to_string(d.directoryAt) +
+           ", inside the header itself");
+  if (!d.lastIndexWhole || d.missingRecords)
+    refuse("the directory (at " + std::to_string(d.directoryAt) + ", " +
+           std::to_string(d.lastIndex + 1u) + " records) runs past the end of the file");
+  uint64_t expected =
+      static_cast<uint64_t>(d.directoryAt) + 2 + kRecordBytes * (d.lastIndex + 1ull);
+  for (const RecordView& r : d.records) {
+    std::string record = "record " + std::to_string(r.index);
+    if (r.recordCut) refuse(record + " is cut by the end of the file");
+    if (r.nameTooLong)
+      refuse(record + ": its name length byte is " + std::to_string(r.nameLength) +
+             ", over 12; such a record cannot be made again");
+    std::string name = r.Name();
+    if (!Plain83(name))
+      refuse(record + " " + Escaped(name) +
+             ": not a plain 8.3 name (letters, digits, _ and -, one dot), so no file is made "
+             "for it; nothing was written");
+    if (r.size < 0 || r.dataOutside)
+      refuse(record + " " + Escaped(name) + ": its data (" + std::to_string(r.size) + " bytes at " +
+             std::to_string(r.offset) + ") lies outside the file");
+    if (static_cast<uint64_t>(r.offset) != expected)
+      refuse(record + " " + Escaped(name) + ": its data begins at " + std::to_string(r.offset) +
+             ", not at " + std::to_string(expected) +
+             " where the entry before it ends; the builder writes entries in directory order "
+             "without gaps, so this file cannot be made again");
+    expected += static_cast<uint64_t>(r.size);
+  }
+  if (expected != file.size())
+    refuse(std::to_string(file.size() - expected) +
+           " bytes follow the last entry; the builder writes none, so this file cannot be made "
+           "again");
+  return d;
+}
+
+// The palette the raw pictures are shown with in their PNGs: the issue's own, or grey levels.
+Palette16 PicturePalette(const std::vector<uint8_t>& file, const DirectoryView& d) {
+  for (const RecordView& r : d.records) {
+    if (Upper(r.Name()) != "EGA.PAL") continue;
+    auto bytes = std::span<const uint8_t>(file).subspan(static_cast<size_t>(r.offset),
+                                                        static_cast<size_t>(r.size));
+    if (std::optional<Palette16> p = PaletteFromEntry(bytes)) return *p;
+    break;
+  }
+  Palette16 grey{};
+  for (int i = 0; i < kPaletteColours; ++i)
+    for (int c = 0; c < 3; ++c) grey[3 * i + c] = static_cast<uint8_t>(i * 63 / 15);
+  return grey;
+}
+
+struct Editable {
+  std::string kind;  // converter; empty: raw
+  std::string suffix;
+  std::vector<uint8_t> bytes;
+  std::string why;  // when raw: why the editable form was not taken
+};
+
+using Check = std::optional<std::string>;  // a reason not to take the form; none: exact
+
+Editable Raw(std::string why) { return {"", "", {}, std::move(why)}; }
+
+// The editable form of an entry by its name, checked by converting it back in memory.
+Editable EditableForm(const std::string& name, std::span<const uint8_t> bytes,
+                      const Palette16& palette, const std::set<std::string>& articles) {
+  const std::string upper = Upper(name);
+  auto exact = [&](const std::vector<uint8_t>& back) {
+    return back.size() == bytes.size() && std::equal(back.begin(), back.end(), bytes.begin());
+  };
+  try {
+    if (upper == "FNT.FNT") {
+      if (bytes.size() != kFontBytes) return Raw("not 4096 bytes, so no glyph sheet");
+      std::vector<uint8_t> png = FontToSheetPng(bytes);
+      if (!exact(FontFromSheet(util::DecodePng(png, name), name)))
+        return Raw("its glyph sheet does not give it back");
+      return {"font", ".png", std::move(png), ""};
+    }
+    if (upper == "EGA.PAL") {
+      std::optional<Palette16> p = PaletteFromEntry(bytes);
+      if (!p) return Raw("not 48 bytes of values 0..63, so no palette text");
+      std::string text = PaletteToText(*p);
+      Palette16 back = PaletteFromText(text, name);
+      if (!exact({back.begin(), back.end()})) return Raw("its text does not give it back");
+      return {"palette", ".txt", Bytes(text), ""};
+    }
+    if (std::optional<PictureShape> shape = PictureShapeFor(name)) {
+      if (!IsPlainPicture(bytes, *shape))
+        return Raw("not " + std::to_string(shape->Bytes()) + " bytes of colours 0..15, so no PNG");
+      std::vector<uint8_t> png = PictureToPng(bytes, *shape, palette);
+      PictureSource source{name, util::DecodePng(png, name)};
+      if (!exact(PictureFromPngs(std::span(&source, 1), *shape, nullptr)))
+        return Raw("its PNG does not give it back");
+      return {"picture", ".png", std::move(png), ""};
+    }
+    if (upper.size() > 4 && upper.substr(upper.size() - 4) == ".OVP") {
+      util::PngImage image = PictureToPng(UnpackPicture(bytes));
+      std::vector<uint8_t> png =
+          util::EncodePngIndexed(image.width, image.height, image.pixels, image.palette);
+      if (!exact(PackPicture(PictureFromPng(util::DecodePng(png, name)))))
+        return Raw("packed differently from the way the packer packs it");
+      return {"packed", ".png", std::move(png), ""};
+    }
+    if (upper == "ARTSPIS.DAT") return Raw("");  // made once the article files are named
+    if (articles.count(upper)) {
+      std::optional<std::string> text = ArticleToText(bytes);
+      if (!text) return Raw("not article text in 40-byte lines");
+      if (!exact(ArticleFromText(*text, name))) return Raw("its text does not give it back");
+      return {"text", ".txt", Bytes(*text), ""};
+    }
+  } catch (const std::exception& e) {
+    return Raw(e.what());
+  }
+  return Raw("");
+}
+
+// The index as contents, with each article's source where it was extracted as text.
+Editable IndexForm(const std::string& name, std::span<const uint8_t> bytes,
+                   const std::map<std::string, std::string>& textFiles) {
+  try {
+    std::optional<Contents> contents = ContentsFromIndex(bytes);
+    if (!contents) return Raw("not laid out as the menu's contents");
+    for (ContentsSection& s : contents->sections)
+      for (ContentsArticle& a : s.articles) {
+        auto it = textFiles.find(Upper(a.entry));
+        if (it != textFiles.end()) a.source = it->second;
+      }
+    std::string text = FormatContents(*contents);
+    std::vector<uint8_t> back = IndexFromContents(ParseContents(text, name), name);
+    if (back.size() != bytes.size() || !std::equal(back.begin(), back.end(), bytes.begin()))
+      return Raw("its contents do not give it back");
+    return {"index", ".toml", Bytes(text), ""};
+  } catch (const std::exception& e) {
+    return Raw(e.what());
+  }
+}
+
+// The plan, with the entries of `forceRaw` (directory indices) kept as raw bytes.
+ExtractPlan Plan(const std::vector<uint8_t>& file, const std::set<uint32_t>& forceRaw) {
+  DirectoryView d = CheckLayout(file);
+  Palette16 palette = PicturePalette(file, d);
+
+  std::set<std::string> articles;
+  for (const RecordView& r : d.records) {
+    if (Upper(r.Name()) != "ARTSPIS.DAT") continue;
+    auto index = std::span<const uint8_t>(file).subspan(static_cast<size_t>(r.offset),
+                                                        static_cast<size_t>(r.size));
+    for (const IndexItem& item : IndexArticleItems(index)) articles.insert(Upper(item.fileName));
+    break;
+  }
+
+  ExtractPlan plan;
+  plan.manifest.stub = kStubName;
+  plan.manifest.checkNames = true;
+  for (const RecordView& r : d.records)
+    plan.manifest.checkNames = plan.manifest.checkNames && !r.lowerCase;
+  plan.files.push_back(
+      {kStubName, std::vector<uint8_t>(file.begin(), file.begin() + d.directoryAt)});
+
+  std::set<std::string> taken = {kManifestName, kStubName};
+  auto fileName = [&](const RecordView& r, const std::string& suffix) {
+    std::string base = Lower(r.Name());
+    std::string wanted = suffix == ".txt" && base.ends_with(".txt") ? base : base + suffix;
+    for (int n = 0; !taken.insert(wanted).second; ++n)
+      wanted = std::to_string(r.index) + (n ? "-" + std::to_string(n) : "") + "-" +
+               (suffix == ".txt" && base.ends_with(".txt") ? base : base + suffix);
+    return wanted;
+  };
+
+  std::vector<Editable> forms;
+  std::map<std::string, std::string> textFiles;  // upper-case entry name -> its text file
+  std::vector<std::string> names(d.records.size());
+  std::optional<size_t> indexAt;
+  for (const RecordView& r : d.records) {
+    auto bytes = std::span<const uint8_t>(file).subspan(static_cast<size_t>(r.offset),
+                                                        static_cast<size_t>(r.size));
+    Editable form = forceRaw.count(r.index) ? Raw("its source did not build back to it")
+                                            : EditableForm(r.Name(), bytes, palette, articles);
+    if (Upper(r.Name()) == "ARTSPIS.DAT" && !indexAt && !forceRaw.count(r.index)) {
+      indexAt = forms.size();
+      names[r.index] = "";  // named below, after the articles
+    } else {
+      names[r.index] = fileName(r, form.suffix);
+      if (form.kind == "text") textFiles.emplace(Upper(r.Name()), names[r.index]);
+    }
+    forms.push_back(std::move(form));
+  }
+  if (indexAt) {
+    const RecordView& r = d.records[*indexAt];
+    auto bytes = std::span<const uint8_t>(file).subspan(static_cast<size_t>(r.offset),
+                                                        static_cast<size_t>(r.size));
+    forms[*indexAt] = IndexForm(r.Name(), bytes, textFiles);
+    names[r.index] = fileName(r, forms[*indexAt].suffix);
+  }
+
+  for (const RecordView& r : d.records) {
+    Editable& form = forms[r.index];
+    ManifestEntry e;
+    e.name = plan.manifest.checkNames ? Lower(r.Name()) : r.Name();
+    bool leftovers = false;
+    for (size_t i = r.nameLength; i < kNameBytes; ++i) leftovers = leftovers || r.nameBytes[i];
+    if (leftovers) e.nameBytes = r.nameBytes;
+    std::string how;
+    if (form.kind.empty()) {
+      e.file = names[r.index];
+      plan.files.push_back(
+          {names[r.index],
+           std::vector<uint8_t>(file.begin() + r.offset, file.begin() + r.offset + r.size)});
+      how = form.why.empty() ? "raw" : "raw (" + form.why + ")";
+    } else {
+      e.source = names[r.index];
+      e.convert = form.kind;
+      plan.files.push_back({names[r.index], std::move(form.bytes)});
+      how = form.kind;
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "%5u  %-12s  %-18s ", r.index, r.Name().c_str(),
+                  names[r.index].c_str());
+    plan.lines.push_back(line + how);
+    plan.manifest.entries.push_back(std::move(e));
+  }
+  return plan;
+}
+
+std::vector<uint8_t> ManifestBytes(const Manifest& m) { return Bytes(FormatManifest(m)); }
+
+// Writes the plan into `folder` (a fresh one) and builds it again. Returns the entries whose
+// sources did not give their bytes; throws when the whole does not come back.
+std::set<uint32_t> WriteAndCheck(const ExtractPlan& plan, const std::vector<uint8_t>& file,
+                                 const fs::path& folder) {
+  for (const ExtractedFile& f : plan.files) util::WriteFileAtomic(folder / f.name, f.bytes);
+  util::WriteFileAtomic(folder / kManifestName, ManifestBytes(plan.manifest));
+
+  Manifest m = ReadManifest(folder / kManifestName);
+  DirectoryView d = ReadDirectory(file);
+  std::set<uint32_t> differ;
+  for (size_t i = 0; i < m.entries.size(); ++i) {
+    const ManifestEntry& e = m.entries[i];
+    const RecordView& r = d.records[i];
+    std::vector<uint8_t> made;
+    try {
+      ConvertOptions options = e.options;
+      options.entryName = e.name;
+      made = e.convert.empty() ? ReadFileBytes(m.baseDir / e.file)
+                               : ConvertSource(e.convert, m.baseDir / e.source, options);
+    } catch (const std::exception&) {
+      differ.insert(r.index);
+      continue;
+    }
+    if (made.size() != static_cast<size_t>(r.size) ||
+        !std::equal(made.begin(), made.end(), file.begin() + r.offset))
+      differ.insert(r.index);
+  }
+  if (differ.empty() && BuildFromManifest(m) != file)
+    throw std::runtime_error("internal error: the extracted sources do not build the same file");
+  return differ;
+}
+
+}  // namespace
+
+ExtractPlan PlanExtract(const std::vector<uint8_t>& file) { return Plan(file, {}); }
+
+ExtractPlan ExtractIssue(const std::vector<uint8_t>& file, const fs::path& dir, bool force) {
+  ExtractPlan plan = PlanExtract(file);  // refuses before anything is made
+
+  std::error_code ec;
+  fs::file_status status = fs::status(dir, ec);
+  bool created = false;
+  if (fs::exists(status)) {
+    if (!fs::is_directory(status)) throw ExtractTargetError(dir.string() + " is not a folder");
+    if (!force && !fs::is_empty(dir, ec))
+      throw ExtractTargetError(dir.string() +
+                               " is not empty; give --force to write into it (files of the same "
+                               "names are replaced, others are left alone)");
+    if (ec) throw std::runtime_error(dir.string() + ": cannot look into it: " + ec.message());
+  } else {
+    fs::create_directories(dir, ec);
+    if (ec) throw std::runtime_error(dir.string() + ": cannot make the folder: " + ec.message());
+    created = true;
+  }
+
+  std::string pattern = (dir / ".lumo-extract-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    if (created) fs::remove(dir, ec);
+    throw std::runtime_error(dir.string() + ": cannot make a folder in it: " +
+                             std::error_code(errno, std::generic_category()).message());
+  }
+  const fs::path staging = pattern;
+  try {
+    std::set<uint32_t> differ = WriteAndCheck(plan, file, staging);
+    if (!differ.empty()) {
+      fs::remove_all(staging);
+      fs::create_directory(staging);
+      plan = Plan(file, differ);
+      if (!WriteAndCheck(plan, file, staging).empty())
+        throw std::runtime_error("internal error: raw entries do not build the same file");
+    }
+    // Nothing may be replaced by a file that cannot be: look before moving anything.
+    for (const ExtractedFile& f : plan.files) {
+      fs::file_status s = fs::symlink_status(dir / f.name, ec);
+      if (fs::is_directory(s))
+        throw ExtractTargetError((dir / f.name).string() + " is a folder; nothing was written");
+    }
+    if (fs::is_directory(fs::symlink_status(dir / kManifestName, ec)))
+      throw ExtractTargetError((dir / kManifestName).string() +
+                               " is a folder; nothing was written");
+    // Each rename puts a whole file in place; the manifest comes last, so that a folder with a
+    // manifest has all its sources.
+    for (const ExtractedFile& f : plan.files) fs::rename(staging / f.name, dir / f.name);
+    fs::rename(staging / kManifestName, dir / kManifestName);
+    fs::remove_all(staging);
+  } catch (...) {
+    fs::remove_all(staging, ec);
+    if (created) fs::remove(dir, ec);  // only when still empty
+    throw;
+  }
+  return plan;
+}
+
+}  // namespace authoring

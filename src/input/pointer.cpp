@@ -1,13 +1,14 @@
 #include "input/pointer.h"
 
 #include "display/adapter.h"
+#include "display/layout.h"
 
 namespace lumo {
 namespace {
 
-constexpr uint16_t kPointerSave = 59760;
-constexpr uint16_t kLineBytes = 160;
-constexpr uint16_t kBottomPanelStart = 56000;  // 350 lines of 160 bytes: below MainArea
+
+// Memory line 350: the end of MainArea, where a pointer row continues in BottomPanel.
+constexpr uint16_t kMainAreaEnd = MainArea + MainAreaLines * MemoryLineBytes;
 
 bool Present(const Program& p) { return p.s.input.MousePresent == -1; }
 
@@ -36,12 +37,12 @@ void BuildPointerMask(Program& p) {
 
 uint16_t PointerRowAddress(uint16_t panColumn, uint16_t line, uint16_t column, uint16_t row) {
   if (line < 350) {
-    uint16_t m = static_cast<uint16_t>(line * kLineBytes + panColumn + kLineBytes * row);
+    uint16_t m = static_cast<uint16_t>(line * MemoryLineBytes + panColumn + MemoryLineBytes * row);
     // Rows below the last line of MainArea continue in BottomPanel, which does not pan.
-    if (m < kBottomPanelStart) return m;
-    return static_cast<uint16_t>(m - kBottomPanelStart + column - panColumn);
+    if (m < kMainAreaEnd) return m;
+    return static_cast<uint16_t>(m - kMainAreaEnd + column - panColumn);
   }
-  return static_cast<uint16_t>((line - 350) * kLineBytes + column + kLineBytes * row);
+  return static_cast<uint16_t>((line - 350) * MemoryLineBytes + column + MemoryLineBytes * row);
 }
 
 void ShowPointer(Program& p, uint16_t panColumn, uint16_t line, uint16_t column) {
@@ -49,7 +50,7 @@ void ShowPointer(Program& p, uint16_t panColumn, uint16_t line, uint16_t column)
   SetWriteMode(p, 1);
   for (uint16_t r = 0; r < 8; ++r) {
     ReadVideoByte(p, PointerRowAddress(panColumn, line, column, r));
-    StoreVideoByte(p, static_cast<uint16_t>(kPointerSave + r), 0);
+    StoreVideoByte(p, static_cast<uint16_t>(PointerSave + r), 0);
   }
   SetWriteMode(p, 0);
   SetSetReset(p, 0x0F);
@@ -66,7 +67,7 @@ void HidePointer(Program& p, uint16_t panColumn, uint16_t line, uint16_t column)
   if (!Present(p)) return;
   SetWriteMode(p, 1);
   for (uint16_t r = 0; r < 8; ++r) {
-    ReadVideoByte(p, static_cast<uint16_t>(kPointerSave + r));
+    ReadVideoByte(p, static_cast<uint16_t>(PointerSave + r));
     StoreVideoByte(p, PointerRowAddress(panColumn, line, column, r), 0);
   }
 }

@@ -111,7 +111,12 @@ void Machine::Int(uint8_t vector, Regs& regs) {
   if (trace) trace(frames_, vector, regs.ax);
   switch (vector) {
     case 0x10:
-      if (regs.ah() == 0) vga_.SetMode(regs.al());
+      if (regs.ah() == 0) {
+        vga_.SetMode(regs.al());
+        // The new mode's beam has its retrace on another line.
+        nextFrame_ = vga_.NextRetraceStart(now_);
+        UpdateDeadline();
+      }
       break;
     case 0x21:
       dos_->Interrupt(regs);

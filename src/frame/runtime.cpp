@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "frame/entry.h"
+
 namespace lumo {
 namespace {
 
@@ -86,6 +88,8 @@ pc::FarPtr GetMem(Program& p, uint16_t size, std::string_view place) {
   r.bx = static_cast<uint16_t>((size + 15u) >> 4);
   r = Call(p, r);
   if (r.carry) {
+    // As the archive's stop: the keyboard vector goes back before the program ends.
+    RestoreMachine(p);
     WriteLine(p, "Runtime error 203 at " + std::string(place) + ".");
     Halt(p, 203);
   }

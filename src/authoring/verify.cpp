@@ -202,12 +202,17 @@ IssueCheck CheckIssue(const std::vector<uint8_t>& file) {
   if (d.missingRecords)
     problems.push_back("directory records " + std::to_string(d.lastIndex + 1 - d.missingRecords) +
                        " to " + std::to_string(d.lastIndex) + " lie beyond the end of the file");
+  // A damaged directory can hold thousands of bad records; the first ones tell the story.
+  constexpr uint32_t kRecordLines = 20;
+  uint32_t marked = 0;
   for (const RecordView& r : d.records) {
     std::string marks = Marks(r);
-    if (!marks.empty())
-      problems.push_back("record " + std::to_string(r.index) + " " + Quoted(r.Name()) + ": " +
-                         marks);
+    if (marks.empty() || ++marked > kRecordLines) continue;
+    problems.push_back("record " + std::to_string(r.index) + " " + Quoted(r.Name()) + ": " + marks);
   }
+  if (marked > kRecordLines)
+    problems.push_back("and " + std::to_string(marked - kRecordLines) +
+                       " more records the reader cannot read in full");
 
   auto missing = [&](const std::string& what) {
     problems.push_back(what + " the archive does not hold; the reader stops with \"Plik nie " +
@@ -272,6 +277,7 @@ IssueCheck CheckIssue(const std::vector<uint8_t>& file) {
   std::set<std::string> required;
   for (const RequiredEntry& e : kRequired) required.insert(e.name);
   for (const RecordView& r : d.records) {
+    if (!Marks(r).empty() || c.notes.size() >= kRecordLines) continue;  // said already, or enough
     if (r.cutWhenReadWhole && !seen.count(&r) && !required.count(r.Name()))
       c.notes.push_back("record " + std::to_string(r.index) + " " + Quoted(r.Name()) +
                         " is over 65535 bytes; nothing opens it, but a whole read would be cut");

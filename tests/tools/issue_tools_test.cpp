@@ -309,6 +309,9 @@ TEST(Verify, FindsEachPlantedFaultAndPassesTheDemo) {
   std::transform(at, at + 5, at, [](uint8_t c) { return static_cast<uint8_t>(std::tolower(c)); });
   std::vector<uint8_t> cutFile = Build(authoring::DemoIssueEntries());
   cutFile.resize(cutFile.size() - 5);
+  std::vector<uint8_t> lastIndex65535 = Build(authoring::DemoIssueEntries());
+  lastIndex65535[lastIndex65535[2] + 512u * (lastIndex65535[4] - 1u)] = 0xFF;
+  lastIndex65535[lastIndex65535[2] + 512u * (lastIndex65535[4] - 1u) + 1] = 0xFF;
   std::vector<uint8_t> badLine = authoring::ArticleText({"one", "two"});
   badLine.erase(badLine.begin() + 10);  // the first line one character short
 
@@ -363,6 +366,7 @@ TEST(Verify, FindsEachPlantedFaultAndPassesTheDemo) {
        }),
        "an earlier record has the same name"},
       {"file cut inside the last article", cutFile, "its data lies outside the file"},
+      {"LastIndex 65535 in a short file", lastIndex65535, "lie beyond the end of the file"},
       {"1 byte", {'M'}, "ends inside its MZ header"},
       {"directory beyond the end", {'M', 'Z', 0, 0, 9, 0}, "lies outside the file"},
   };
@@ -372,6 +376,7 @@ TEST(Verify, FindsEachPlantedFaultAndPassesTheDemo) {
     EXPECT_EQ(r.exitCode, 1) << c.what << "\n" << r.out;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.what << "\n" << r.out;
     EXPECT_NE(r.out.find("problem"), std::string::npos) << c.what << "\n" << r.out;
+    EXPECT_LT(std::count(r.out.begin(), r.out.end(), '\n'), 60) << c.what << ": a flood";
   }
 }
 

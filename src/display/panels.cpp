@@ -29,7 +29,11 @@ static_assert(FrameStrip + (kFrameStripLastPixel + 1) / 8 == PointerSave);
 // follows, and every pixel past the data is colour 0.
 class PixelStream {
  public:
-  PixelStream(Program& p, std::string_view name, uint16_t chunk) : p_(p), chunk_(chunk) {
+  // An eager stream asks for the next chunk as soon as it has taken the last byte of one, as the
+  // bottom panel's loader does (its last read, past the end, returns 0 and is not used); the
+  // others read when they need a byte.
+  PixelStream(Program& p, std::string_view name, uint16_t chunk, bool eager = false)
+      : p_(p), chunk_(chunk), eager_(eager) {
     OpenEntry(p, entry_, name, "lumo.prg");
   }
 
@@ -38,7 +42,9 @@ class PixelStream {
   uint8_t Next() {
     if (taken_ == delivered_) Refill();
     if (taken_ == delivered_) return 0;
-    return p_.s.display.PictureChunk[taken_++];
+    uint8_t pixel = p_.s.display.PictureChunk[taken_++];
+    if (eager_ && taken_ == delivered_ && !shortRead_) Refill();
+    return pixel;
   }
 
  private:
@@ -46,7 +52,7 @@ class PixelStream {
 
   void Refill() {
     taken_ = delivered_ = 0;
-    if (UsedUp()) return;
+    if (eager_ ? shortRead_ : UsedUp()) return;
     uint8_t* buffer = p_.s.display.PictureChunk;
     // A program file shorter than its directory says leaves bytes unread: they are colour 0,
     // not the previous chunk's pixels again.
@@ -59,6 +65,7 @@ class PixelStream {
   Program& p_;
   ArchiveEntry entry_;
   uint16_t chunk_;
+  bool eager_;
   uint16_t delivered_ = 0;  // bytes of the current chunk that the read delivered
   uint16_t taken_ = 0;
   bool shortRead_ = false;
@@ -93,7 +100,7 @@ void LoadFramePicture(Program& p) {
 
 void LoadBottomPanel(Program& p) {
   SetWriteMode(p, 2);
-  PixelStream pixels(p, "dol.raw", kPanelChunk);
+  PixelStream pixels(p, "dol.raw", kPanelChunk, /*eager=*/true);
   for (uint16_t row = 0; row < kPanelRows; ++row) {
     for (uint16_t x = 0; x < kPictureWidth; ++x) {
       PlotPixel(p, BottomPanel, x, static_cast<uint16_t>(2 * row), pixels.Next());

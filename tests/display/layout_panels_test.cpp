@@ -218,12 +218,14 @@ TEST(PanelPictures, LogoFillsLogoStoreFromTheFirst27RowsOnly) {
 
 TEST(PanelPictures, BottomPanelFillsTheLeftHalvesOfTheFirst100Lines) {
   const LoaderCase cases[] = {
-      {"DOL.RAW", 64000, 125},
+      // 125 full chunks, then the read that finds the end, as the loader asks for the next
+      // chunk as soon as it has used the last byte of one.
+      {"DOL.RAW", 64000, 126},
       {"DOL.RAW", 63999, 125},
       {"DOL.RAW", 5000, 10},
       // The last chunks read as full but the file ends inside them: colour 0, not the bytes of
       // the chunk before.
-      {"DOL.RAW", 64000, 125, 700},
+      {"DOL.RAW", 64000, 126, 700},
   };
   for (const auto& c : cases) {
     CheckLoader(c, Panel(), lumo::LoadBottomPanel, 64000, 64000, 64000,

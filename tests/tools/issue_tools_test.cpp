@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "authoring/demo_issue.h"
+#include "authoring/issue_format.h"
 #include "authoring/issue_writer.h"
+#include "authoring/verify.h"
 #include "support/support.h"
 
 namespace {
@@ -22,14 +25,38 @@ using testing_support::WriteBytes;
 
 using Entries = std::vector<IssueEntry>;
 
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Entries by name, in any case.
 IssueEntry& Entry(Entries& entries, const std::string& name) {
   for (IssueEntry& e : entries)
-    if (e.name == name) return e;
+    if (Upper(e.name) == Upper(name)) return e;
   throw std::runtime_error("no entry " + name);
 }
 
 void Drop(Entries& entries, const std::string& name) {
-  std::erase_if(entries, [&](const IssueEntry& e) { return e.name == name; });
+  std::erase_if(entries, [&](const IssueEntry& e) { return Upper(e.name) == Upper(name); });
+}
+
+// The entries of a sound issue file, as stored.
+Entries EntriesOf(const std::vector<uint8_t>& file) {
+  Entries out;
+  for (const authoring::RecordView& r : authoring::ReadDirectory(file).records)
+    out.push_back({r.Name(),
+                   std::vector<uint8_t>(file.begin() + r.offset, file.begin() + r.offset + r.size),
+                   r.nameBytes});
+  return out;
+}
+
+// The sample issue the build makes, beside this build's programs or in build/; empty if none.
+fs::path SampleIssue() {
+  for (fs::path p : {fs::path(LUMO_BIN_DIR).parent_path() / "sample-issue" / "lumo.prg",
+                     fs::path(LUMO_SOURCE_DIR) / "build" / "sample-issue" / "lumo.prg"})
+    if (fs::exists(p)) return p;
+  return {};
 }
 
 std::vector<uint8_t> Build(const Entries& entries, authoring::IssueLayout layout = {}) {
@@ -195,10 +222,8 @@ TEST(Extract, OddFilesComeBackByteForByte) {
 }
 
 TEST(Extract, SampleIssueComesBackByteForByte) {
-  fs::path sample = fs::path(LUMO_BIN_DIR).parent_path() / "sample-issue" / "lumo.prg";
-  if (!fs::exists(sample))
-    sample = fs::path(LUMO_SOURCE_DIR) / "build" / "sample-issue" / "lumo.prg";
-  if (!fs::exists(sample)) GTEST_SKIP() << "no sample issue built (" << sample << ")";
+  fs::path sample = SampleIssue();
+  if (sample.empty()) GTEST_SKIP() << "no sample issue built";
   ExpectRoundTrip(ReadBytes(sample), sample.string());
 }
 
@@ -290,35 +315,46 @@ TEST(Extract, WritesIntoANonEmptyFolderOnlyWithForce) {
   EXPECT_EQ(Files(dir / "other"), std::vector<std::string>{"fnt.fnt.png"});
 }
 
-TEST(Verify, FindsEachPlantedFaultAndPassesTheDemo) {
+// Plants each fault in a copy of `base`, a sound issue, and expects verify to name it.
+void ExpectEachFaultFound(const Entries& base, const std::string& label) {
   TempDir dir;
-  WriteBytes(dir / "demo.prg", Build(authoring::DemoIssueEntries()));
-  auto good = RunTool("lumo-issue", {"verify", "demo.prg"}, dir.path());
-  EXPECT_EQ(good.exitCode, 0) << good.out;
+  WriteBytes(dir / "good.prg", Build(base));
+  auto good = RunTool("lumo-issue", {"verify", "good.prg"}, dir.path());
+  EXPECT_EQ(good.exitCode, 0) << label << "\n" << good.out;
   EXPECT_NE(good.out.find("sound"), std::string::npos) << good.out;
-  EXPECT_NE(good.out.find("11 articles"), std::string::npos) << good.out;
 
-  auto change = [](std::function<void(Entries&)> f) {
-    Entries e = authoring::DemoIssueEntries();
+  // Three articles the index names.
+  Entries copy = base;
+  std::vector<authoring::IndexItem> items =
+      authoring::IndexArticleItems(Entry(copy, "artspis.dat").data);
+  ASSERT_GE(items.size(), 3u) << label;
+  const std::string a = items[0].fileName, b = items[1].fileName, c = items.back().fileName;
+  std::set<std::string> distinct;
+  for (const authoring::IndexItem& i : items) distinct.insert(Upper(i.fileName));
+  EXPECT_NE(good.out.find(std::to_string(distinct.size()) + " articles"), std::string::npos)
+      << good.out;
+
+  auto change = [&](std::function<void(Entries&)> f) {
+    Entries e = base;
     f(e);
     return Build(e);
   };
-  std::vector<uint8_t> lowerCase = Build(authoring::DemoIssueEntries());
-  const std::string wstep = "WSTEP.TXT";
-  auto at = std::search(lowerCase.begin(), lowerCase.end(), wstep.begin(), wstep.end());
-  std::transform(at, at + 5, at, [](uint8_t c) { return static_cast<uint8_t>(std::tolower(c)); });
-  std::vector<uint8_t> cutFile = Build(authoring::DemoIssueEntries());
+  std::vector<uint8_t> lowerCase = Build(base);
+  const std::string upperB = Upper(b);
+  auto at = std::search(lowerCase.begin(), lowerCase.end(), upperB.begin(), upperB.end());
+  std::transform(at, at + 3, at, [](uint8_t ch) { return static_cast<uint8_t>(std::tolower(ch)); });
+  std::vector<uint8_t> cutFile = Build(base);
   cutFile.resize(cutFile.size() - 5);
-  std::vector<uint8_t> lastIndex65535 = Build(authoring::DemoIssueEntries());
-  lastIndex65535[lastIndex65535[2] + 512u * (lastIndex65535[4] - 1u)] = 0xFF;
-  lastIndex65535[lastIndex65535[2] + 512u * (lastIndex65535[4] - 1u) + 1] = 0xFF;
+  std::vector<uint8_t> lastIndex65535 = Build(base);
+  size_t d = lastIndex65535[2] + 512u * (lastIndex65535[4] - 1u);
+  lastIndex65535[d] = lastIndex65535[d + 1] = 0xFF;
   std::vector<uint8_t> badLine = authoring::ArticleText({"one", "two"});
   badLine.erase(badLine.begin() + 10);  // the first line one character short
 
   struct Case {
     const char* what;
     std::vector<uint8_t> file;
-    const char* message;
+    std::string message;
   } cases[] = {
       {"missing font", change([](Entries& e) { Drop(e, "fnt.fnt"); }),
        "FNT.FNT, the archive does not hold"},
@@ -339,16 +375,16 @@ TEST(Verify, FindsEachPlantedFaultAndPassesTheDemo) {
        "LOGO.RAW: 0 bytes"},
       {"short panel", change([](Entries& e) { Entry(e, "dol.raw").data.resize(64512); }),
        "DOL.RAW: 64512 bytes"},
-      {"index names a missing article", change([](Entries& e) { Drop(e, "gry.txt"); }),
-       "names \"gry.txt\", which the archive does not hold"},
-      {"article of 30002 bytes", change([](Entries& e) {
+      {"index names a missing article", change([&](Entries& e) { Drop(e, c); }),
+       "names \"" + c + "\", which the archive does not hold"},
+      {"article of 30002 bytes", change([&](Entries& e) {
          std::vector<std::string> lines(751, std::string(38, 'x'));
-         Entry(e, "dlugi.txt").data = authoring::ArticleText(lines);
-         Entry(e, "dlugi.txt").data.resize(30002, 'x');
+         Entry(e, a).data = authoring::ArticleText(lines);
+         Entry(e, a).data.resize(30002, 'x');
        }),
-       "DLUGI.TXT: 30002 bytes"},
-      {"article lines not 38 characters",
-       change([&](Entries& e) { Entry(e, "news.txt").data = badLine; }), "NEWS.TXT: 1 of 2 lines"},
+       Upper(a) + ": 30002 bytes"},
+      {"article lines not 38 characters", change([&](Entries& e) { Entry(e, b).data = badLine; }),
+       Upper(b) + ": 1 of 2 lines"},
       {"truncated packed picture", change([](Entries& e) {
          Entry(e, "mag.ovp").data.resize(Entry(e, "mag.ovp").data.size() - 100);
        }),
@@ -365,19 +401,29 @@ TEST(Verify, FindsEachPlantedFaultAndPassesTheDemo) {
          e.push_back({"FNT.FNT", {}, {}});
        }),
        "an earlier record has the same name"},
-      {"file cut inside the last article", cutFile, "its data lies outside the file"},
+      {"file cut inside the last entry", cutFile, "its data lies outside the file"},
       {"LastIndex 65535 in a short file", lastIndex65535, "lie beyond the end of the file"},
       {"1 byte", {'M'}, "ends inside its MZ header"},
       {"directory beyond the end", {'M', 'Z', 0, 0, 9, 0}, "lies outside the file"},
   };
-  for (const Case& c : cases) {
-    WriteBytes(dir / "bad.prg", c.file);
+  for (const Case& k : cases) {
+    WriteBytes(dir / "bad.prg", k.file);
     auto r = RunTool("lumo-issue", {"verify", "bad.prg"}, dir.path());
-    EXPECT_EQ(r.exitCode, 1) << c.what << "\n" << r.out;
-    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.what << "\n" << r.out;
-    EXPECT_NE(r.out.find("problem"), std::string::npos) << c.what << "\n" << r.out;
-    EXPECT_LT(std::count(r.out.begin(), r.out.end(), '\n'), 60) << c.what << ": a flood";
+    EXPECT_EQ(r.exitCode, 1) << label << ": " << k.what << "\n" << r.out;
+    EXPECT_NE(r.out.find(k.message), std::string::npos) << label << ": " << k.what << "\n" << r.out;
+    EXPECT_NE(r.out.find("problem"), std::string::npos) << k.what << "\n" << r.out;
+    EXPECT_LT(std::count(r.out.begin(), r.out.end(), '\n'), 60) << k.what << ": a flood";
   }
+}
+
+TEST(Verify, FindsEachPlantedFaultAndPassesTheDemo) {
+  ExpectEachFaultFound(authoring::DemoIssueEntries(), "demo");
+}
+
+TEST(Verify, FindsEachPlantedFaultAndPassesTheSample) {
+  fs::path sample = SampleIssue();
+  if (sample.empty()) GTEST_SKIP() << "no sample issue built";
+  ExpectEachFaultFound(EntriesOf(ReadBytes(sample)), sample.string());
 }
 
 TEST(Build, RefusesAnIssueTheReaderWouldStopOnUnlessAllowed) {

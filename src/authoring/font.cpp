@@ -83,6 +83,8 @@ class BdfParser {
         if (w.size() != 5) Fail("FONTBOUNDINGBOX needs four numbers");
         boxHeight = Number(w[2]);
         boxY = Number(w[4]);
+        // Bounded as a glyph's box is, so that the ascent and descent made from it fit.
+        if (boxHeight < 0 || boxHeight > 256 || !Near(boxY)) Fail("FONTBOUNDINGBOX out of range");
       } else if (key == "FONT_ASCENT" && w.size() == 2) {
         font.ascent = Number(w[1]);
         haveAscent = true;
@@ -123,6 +125,9 @@ class BdfParser {
     return v;
   }
 
+  // An offset within reach of any bitmap font's cell (and far from overflowing when negated).
+  static bool Near(int v) { return v >= -1024 && v <= 1024; }
+
   int Number(const std::string& s) {
     size_t used = 0;
     int v = 0;
@@ -142,7 +147,7 @@ class BdfParser {
   void Char(BdfFont& font) {
     int64_t encoding = -1;
     BdfGlyph g;
-    bool haveBox = false;
+    bool haveBox = false, haveBitmap = false;
     std::string_view line;
     while (Next(line)) {
       const std::vector<std::string> w = Words(line);
@@ -152,15 +157,19 @@ class BdfParser {
         encoding = Number(w[1]);
       } else if (w[0] == "BBX") {
         if (w.size() != 5) Fail("BBX needs four numbers");
+        // The bitmap's rows are as wide as the box said when they were read.
+        if (haveBitmap) Fail("BBX after BITMAP");
         g.width = Number(w[1]), g.height = Number(w[2]);
         g.xOffset = Number(w[3]), g.yOffset = Number(w[4]);
         // Far beyond any bitmap font; keeps a broken file from asking for much memory.
-        if (g.width < 0 || g.height < 0 || g.width > 256 || g.height > 256 ||
-            std::abs(g.xOffset) > 1024 || std::abs(g.yOffset) > 1024)
+        if (g.width < 0 || g.height < 0 || g.width > 256 || g.height > 256 || !Near(g.xOffset) ||
+            !Near(g.yOffset))
           Fail("glyph size or offset out of range");
         haveBox = true;
       } else if (w[0] == "BITMAP") {
         if (!haveBox) Fail("BITMAP before BBX");
+        if (haveBitmap) Fail("a second BITMAP");
+        haveBitmap = true;
         const size_t bytes = (g.width + 7) / 8;
         for (int r = 0; r < g.height; ++r) {
           if (!Next(line)) Fail("the font ends inside a bitmap");

@@ -31,6 +31,12 @@ bool IsDirective(std::u32string_view line) {
                             line[kFence.size()] == U' ');
 }
 
+// Polish typesetting keeps these at the start of a line.
+bool IsOneLetterWord(std::string_view word) {
+  return word.size() == 1 &&
+         std::string_view("aiouwzAIOUWZ").find(word[0]) != std::string_view::npos;
+}
+
 // A source line in code page bytes, tabs expanded, with the source column of every byte.
 struct MappedLine {
   std::string bytes;
@@ -216,6 +222,7 @@ class Wrapper {
     open_ = true;
     current_ = std::move(prefix);
     hasWord_ = false;
+    words_ = 0;
     hang_ = hang;
     heading_ = heading;
     unitFrom_ = lines_.size();
@@ -236,18 +243,25 @@ class Wrapper {
   }
 
   // Greedy: the word goes on the current line if it fits, else on the next; a word longer
-  // than a whole line is cut.
+  // than a whole line is cut. As Polish typesetting has it, a one-letter word does not end a
+  // line and a dash does not begin one: either moves down with the word next to it.
   void Place(std::string_view word) {
     while (!word.empty()) {
       const size_t room = kArticleColumns - current_.size();
       if (word.size() + (hasWord_ ? 1 : 0) <= room) {
         if (hasWord_) current_ += ' ';
         current_ += word;
+        ++words_;
         hasWord_ = true;
         return;
       }
       if (hasWord_) {
+        const size_t lastAt = current_.rfind(' ') + 1;
+        const std::string last = current_.substr(lastAt);
+        const bool carry = words_ > 1 && (IsOneLetterWord(last) || word == "-");
+        if (carry) current_.resize(lastAt - 1);
         Flush();
+        if (carry) Place(last);
         continue;
       }
       current_ += word.substr(0, room);
@@ -261,6 +275,7 @@ class Wrapper {
     Emit(std::string(TrimRight(std::string_view(current_))), true);
     current_.assign(hang_, ' ');
     hasWord_ = false;
+    words_ = 0;
   }
 
   void EndUnit() {
@@ -284,6 +299,7 @@ class Wrapper {
   // The paragraph, list item or heading being wrapped.
   bool open_ = false, hasWord_ = false, heading_ = false;
   std::string current_;
+  int words_ = 0;  // on the current line
   size_t hang_ = 0;
   size_t unitFrom_ = 0;
 };
@@ -309,6 +325,149 @@ std::optional<ArticleShape> SplitArticle(std::span<const uint8_t> bytes) {
     a.lines.emplace_back(reinterpret_cast<const char*>(bytes.data() + at), width);
   }
   return a;
+}
+
+std::string ToUtf8(std::string_view cp) {
+  return Cp852ToUtf8(std::span(reinterpret_cast<const uint8_t*>(cp.data()), cp.size()));
+}
+
+// The article's lines, padding trimmed, if `text` converts to an article.
+std::optional<std::vector<std::string>> ConvertedLines(const std::string& text) {
+  try {
+    std::vector<uint8_t> bytes = ArticleFromText(text, "extracted text");
+    std::optional<ArticleShape> a = SplitArticle(bytes);
+    if (!a) return std::nullopt;
+    for (std::string& l : a->lines) l.resize(TrimRight(std::string_view(l)).size());
+    return a->lines;
+  } catch (const std::runtime_error&) {
+    return std::nullopt;
+  }
+}
+
+size_t Indent(std::string_view l) { return l.find_first_not_of(' '); }
+
+// A run of non-blank lines as an editor would have written it: one source line a paragraph,
+// "\\" where a line ended before it had to. `styled` also gives back centred lines as headings
+// and lines under a "- " or "* " as that list item. `early` counts the lines that ended early.
+std::string RunSource(std::span<const std::string_view> run, bool styled, int& early) {
+  std::vector<std::string> out;
+  const bool centred =
+      styled && std::all_of(run.begin(), run.end(), [](std::string_view l) {
+        return Indent(l) > 0 && Indent(l) == (kArticleColumns - (l.size() - Indent(l))) / 2;
+      });
+  size_t hang = 0;  // of the list item being continued
+  early = 0;
+  for (size_t i = 0; i < run.size(); ++i) {
+    const std::string_view l = run[i];
+    const size_t indent = Indent(l);
+    const std::string_view rest = l.substr(indent);
+    if (centred) {
+      out.push_back("= " + ToUtf8(rest));
+      continue;
+    }
+    if (styled && (rest.substr(0, 2) == "- " || rest.substr(0, 2) == "* ")) {
+      out.push_back(ToUtf8(l));
+      hang = indent + 2;
+      continue;
+    }
+    if (hang > 0 && indent == hang) {
+      out.back().append(" ").append(ToUtf8(rest));
+      continue;
+    }
+    hang = 0;
+    if (i == 0 || indent > 0) {
+      out.push_back(rest.substr(0, 2) == "- " && indent == 0 ? "– " + ToUtf8(rest.substr(2))
+                                                             : ToUtf8(l));
+      continue;
+    }
+    // Wrapping leaves a word on the line before if it fits there, carrying a one-letter word
+    // down with the word after it and a word before a dash with the dash; so a dash begins a
+    // wrapped line only after a line of one word.
+    const std::string_view previous = run[i - 1];
+    auto wordEnd = [&](size_t from) { return std::min(l.find(' ', from), l.size()); };
+    size_t first = wordEnd(0);
+    if (first == 1 && first < l.size() && IsOneLetterWord(l.substr(0, 1)))
+      first = wordEnd(first + 1);
+    if (l.substr(first, 2) == " -" && (first + 2 == l.size() || l[first + 2] == ' ')) first += 2;
+    const bool fits = previous.size() + 1 + first <= kArticleColumns;
+    const bool severalBefore =
+        previous.substr(Indent(previous)).find(' ') != std::string_view::npos;
+    if (l.substr(0, 2) == "- " && (fits || severalBefore)) {
+      out.push_back("– " + ToUtf8(l.substr(2)));
+    } else if (fits) {
+      out.back() += "\\";
+      out.push_back(ToUtf8(l));
+      ++early;
+    } else {
+      out.back().append(" ").append(ToUtf8(l));
+    }
+  }
+  std::string text;
+  for (const std::string& o : out) text += o + "\n";
+  return text;
+}
+
+// The source an editor would have written for these lines: each run of lines between blank
+// lines in the first form that gives it back (styled, plain, kept in a "~~~" block). Code and
+// tables, where most lines end early, are kept; so is the end of a text whose last line is
+// short or blank, which "~~~ last=N" or a block must hold. The caller checks the whole.
+std::string EditableText(const std::vector<std::string_view>& lines, int lastWidth) {
+  const size_t n = lines.size();
+  std::vector<std::string> form(n);  // source of the run starting at a line
+  std::vector<bool> kept(n, false), runStart(n, false);
+  size_t tail = n;  // lines from here on are kept
+  if (lastWidth != kArticleColumns || lines.back().empty()) {
+    while (tail > 0 && lines[tail - 1].empty()) --tail;
+    while (tail > 0 && !lines[tail - 1].empty()) --tail;
+  }
+  for (size_t from = 0; from < n;) {
+    if (lines[from].empty()) {
+      kept[from] = from >= tail;
+      ++from;
+      continue;
+    }
+    size_t to = from;
+    while (to < n && !lines[to].empty()) ++to;
+    const std::span<const std::string_view> run(lines.data() + from, to - from);
+    const std::vector<std::string> want(run.begin(), run.end());
+    bool found = false;
+    for (bool styled : {true, false}) {
+      if (found || from >= tail) break;
+      int early = 0;
+      std::string source = RunSource(run, styled, early);
+      if (early < 2 && ConvertedLines(source) == want) {
+        form[from] = std::move(source);
+        found = true;
+      }
+    }
+    runStart[from] = true;
+    for (size_t i = from; i < to; ++i) kept[i] = !found;
+    from = to;
+  }
+  // Blank lines between two kept runs stay inside one block.
+  for (size_t i = 1; i < n; ++i) {
+    if (!lines[i].empty() || kept[i]) continue;
+    size_t next = i;
+    while (next < n && lines[next].empty()) ++next;
+    if (kept[i - 1] && next < n && kept[next])
+      for (size_t k = i; k < next; ++k) kept[k] = true;
+  }
+
+  std::string text;
+  bool inBlock = false;
+  for (size_t i = 0; i < n; ++i) {
+    if (kept[i] != inBlock) {
+      text += "~~~\n";
+      inBlock = kept[i];
+    }
+    if (inBlock || lines[i].empty())
+      text += ToUtf8(lines[i]) + "\n";
+    else if (runStart[i])
+      text += form[i];
+  }
+  if (inBlock)
+    text += lastWidth == kArticleColumns ? "~~~\n" : "~~~ last=" + std::to_string(lastWidth) + "\n";
+  return text;
 }
 
 bool ConvertsBack(const std::string& text, std::span<const uint8_t> bytes) {
@@ -355,49 +514,15 @@ std::vector<uint8_t> ArticleFromText(std::string_view utf8, const std::string& s
 std::optional<std::string> ArticleToText(std::span<const uint8_t> bytes) {
   std::optional<ArticleShape> a = SplitArticle(bytes);
   if (!a) return std::nullopt;
-  auto utf8 = [](std::string_view cp) {
-    return Cp852ToUtf8(std::span(reinterpret_cast<const uint8_t*>(cp.data()), cp.size()));
-  };
   std::vector<std::string_view> lines;  // code page bytes, padding trimmed
-  for (const std::string& l : a->lines) {
-    lines.push_back(TrimRight(std::string_view(l)));
-    if (lines.back().substr(0, 3) == "~~~" && IsDirective(DecodeUtf8(utf8(lines.back()), "")))
-      return std::nullopt;
+  for (const std::string& padded : a->lines) {
+    const std::string_view l = TrimRight(std::string_view(padded));
+    if (l == "~~~" || l.substr(0, 4) == "~~~ ") return std::nullopt;  // reads as a "~~~" line
+    lines.push_back(l);
   }
-
-  // Paragraphs first, one source line each, as an editor writes them. Where a line's first word
-  // would have fitted on the line before, the wrapping did not end that line: a dialogue line
-  // (its dash is stored as -), else a line break.
-  if (a->lastWidth == kArticleColumns) {
-    std::vector<std::string> source;
-    bool open = false;
-    std::string_view previous;
-    for (std::string_view l : lines) {
-      const size_t firstWord = std::min(l.find(' '), l.size());
-      const bool fitsBefore = open && previous.size() + 1 + firstWord <= kArticleColumns;
-      const bool dialogue = l.substr(0, 2) == "- " && (!open || fitsBefore);
-      if (l.empty()) {
-        source.emplace_back();
-      } else if (dialogue) {
-        source.push_back("– " + utf8(l.substr(2)));
-      } else if (!open || l[0] == ' ') {
-        source.push_back(utf8(l));
-      } else if (fitsBefore) {
-        source.back() += "\\";
-        source.push_back(utf8(l));
-      } else {
-        source.back() += " " + utf8(l);
-      }
-      open = !l.empty();
-      previous = l;
-    }
-    std::string text;
-    for (const std::string& l : source) text += l + "\n";
-    if (ConvertsBack(text, bytes)) return text;
-  }
-
+  if (std::string text = EditableText(lines, a->lastWidth); ConvertsBack(text, bytes)) return text;
   std::string text = "~~~\n";
-  for (std::string_view l : lines) text += utf8(l) + "\n";
+  for (std::string_view l : lines) text += ToUtf8(l) + "\n";
   text +=
       a->lastWidth == kArticleColumns ? "~~~\n" : "~~~ last=" + std::to_string(a->lastWidth) + "\n";
   if (!ConvertsBack(text, bytes)) return std::nullopt;

@@ -8,7 +8,9 @@
 //   Paragraphs are separated by blank lines;    A blank line is a blank line of the article
 //   their lines are joined and wrapped at 38    (several make several; those at the end of the
 //   columns on spaces.                          text are dropped). Runs of spaces are one space;
-//                                               a word longer than a line is cut.
+//                                               a word longer than a line is cut; a one-letter
+//                                               word (a i o u w z) does not end a line, nor a
+//                                               dash begin one.
 //     An indented line starts a new paragraph   and keeps its indentation on its first line.
 //   – So does a line that begins with a dash    (– or — and a space): dialogue.
 //   - A line beginning with "- " or "* " is a   list item; its further lines are indented by two.

@@ -54,6 +54,15 @@ TEST(ArticleText, WrapsAndFollowsTheLineRules) {
       {"lines join, blank lines stay, trailing ones go",
        "Raz dwa\ntrzy   cztery.\n\n\nPięć.\n\n\n",
        {"Raz dwa trzy cztery.", "", "", "Pięć."}},
+      {"a one-letter word moves down with the next",
+       std::string(35, 'x') + " i psa",
+       {std::string(35, 'x'), "i psa"}},
+      {"a dash stays with the word before it",
+       std::string(31, 'x') + " słowa – dalej",
+       {std::string(31, 'x'), "słowa - dalej"}},
+      {"... unless it is alone on its line",
+       "- w " + std::string(37, 'y'),
+       {"- w", "  " + std::string(36, 'y'), "  y"}},
       {"leading blank line stays", "\nTekst", {"", "Tekst"}},
       {"an indented line starts a paragraph",
        "Raz\n  Dwa trzy\ncztery",
@@ -185,6 +194,18 @@ TEST(ArticleText, ExtractedTextBuildsTheSameBytes) {
     EXPECT_EQ(ArticleFromText(*text, "back"), bytes) << *text;
     EXPECT_EQ(text->find("~~~\n") == std::string::npos, c.paragraphs) << *text;
   }
+
+  // A source in the form an editor writes comes back as it was written.
+  const std::string asWritten[] = {
+      "= Nagłówek\n\nAkapit pierwszy, dość długi, żeby się zawinął w czytniku - i to kilka "
+      "razy, a w nim jest i myślnik.\n\n– Dialog, też dość długi, żeby się zawinął - "
+      "powiedział.\n– Krótki.\n  Wcięty.\n\n- punkt listy, dość długi, by się zawinął\n- "
+      "drugi\n\nPodpis\\\nredakcja\n\n~~~\nKod     TABELA\n\n  x  :=  1;\n~~~\n\nKoniec.\n",
+      "Tekst.\n\n~~~\nab\n~~~ last=2\n",
+      "Tekst.\n\n~~~\nab\n\n~~~\n",
+  };
+  for (const std::string& source : asWritten)
+    EXPECT_EQ(ArticleToText(ArticleFromText(source, "t")), source);
 
   // Any well-formed article: random printable code page bytes, any last width, blank lines.
   std::mt19937 random(852);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,39 @@ file = "spis.toml"
     EXPECT_NE(what.find("\"pomoc.txt\""), std::string::npos) << what;
     EXPECT_NE(what.find("pomoc.txt:1:12:"), std::string::npos) << what;
   }
+}
+
+}  // namespace
+}  // namespace authoring
+
+namespace authoring {
+namespace {
+
+// The sample issue's contents and texts: they convert, fit the reader, and come back exactly.
+TEST(SampleContents, ConvertAndComeBack) {
+  const std::filesystem::path contents =
+      std::filesystem::path(LUMO_SOURCE_DIR) / "sample/contents.toml";
+  ConvertOptions options;
+  options.values["articles"] = true;
+  const std::vector<uint8_t> index = ConvertSource("index", contents, options);
+  const std::vector<IssueEntry> articles = IndexArticles(contents, options);
+  EXPECT_GE(articles.size(), 20u);
+  size_t longest = 0;
+  std::vector<std::string> names;
+  for (const IssueEntry& a : articles) {
+    names.push_back(a.name);
+    EXPECT_LE(a.data.size(), kArticleMaxBytes) << a.name;
+    longest = std::max(longest, a.data.size() / 680);
+    std::optional<std::string> text = ArticleToText(a.data);
+    ASSERT_TRUE(text) << a.name;
+    EXPECT_EQ(ArticleFromText(*text, a.name), a.data) << a.name;
+  }
+  EXPECT_GE(longest, 19u) << "an article of at least 20 pages";
+  for (const char* needed : {"pomoc.txt", "wstep.txt"})
+    EXPECT_NE(std::find(names.begin(), names.end(), needed), names.end()) << needed;
+  std::optional<Contents> back = ContentsFromIndex(index);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(IndexFromContents(*back, "back"), index);
 }
 
 }  // namespace

@@ -227,22 +227,20 @@ void SunsetScene(Canvas& c) {
   c.HLine(kSceneLeft, kSceneRight, horizon, kAmber1);
 }
 
-void CopperScene(Canvas& c) {
-  c.Fill(kSceneLeft, kSceneTop, kSceneRight, kSceneBottom, kPage);
+// Thin copper bars, bent like a sine scroller's, across the whole header.
+void CopperBars(Canvas& c) {
   struct Bar {
     int top;
     std::vector<uint8_t> ramp;
   };
   const Bar bars[] = {
-      {7, {kBlue, kSteel, kSky, kFrost, kSky, kSteel, kBlue}},
-      {17, {kTealDark, kTeal, kFrost, kTeal, kTealDark}},
-      {25, {kViolet, kSteel, kSky, kFrost, kSky, kSteel, kViolet}},
-      {35, {kTealDark, kTeal, kFrost, kTeal, kTealDark}},
+      {8, {kBlue, kSteel, kSky, kSteel, kBlue}},
+      {19, {kTealDark, kTeal, kFrost, kTeal, kTealDark}},
+      {31, {kViolet, kSteel, kSky, kSteel, kViolet}},
   };
   for (const Bar& b : bars) {
     for (size_t r = 0; r < b.ramp.size(); ++r)
       for (int x = kSceneLeft; x <= kSceneRight; ++x) {
-        // The bars bend like a sine scroller's.
         const int y = b.top + static_cast<int>(r) +
                       static_cast<int>(std::lround(3 * std::sin(x * 0.025f + b.top * 0.3f)));
         if (y >= kSceneTop && y <= kSceneBottom) c.Set(x, y, b.ramp[r]);
@@ -254,14 +252,10 @@ void EqualiserScene(Canvas& c) {
   for (int y = kSceneTop; y <= kSceneBottom; ++y)
     for (int x = kSceneLeft; x <= kSceneRight; ++x)
       c.Set(x, y, DitherRamp(x, y, {kPage, kBase, kTealDark}, (y - kSceneTop) / 40.0f));
-  // A waveform across the back.
-  for (int x = kSceneLeft; x <= kSceneRight; ++x) {
-    const float y = 24 + 9 * std::sin(x * 0.07f) * std::sin(x * 0.013f + 1);
-    c.Set(x, static_cast<int>(std::lround(y)), kTeal);
-  }
+  CopperBars(c);
   // Spectrum bars, five pixels wide with a gap, gold at the bottom, frost at the peaks.
   Rng rng(91);
-  for (int bx = 150; bx + 5 <= kSceneRight - 4; bx += 7) {
+  for (int bx = 228; bx + 5 <= kSceneRight - 4; bx += 7) {
     const float k = 0.35f + 0.6f * Fbm1(bx * 0.05f, 93, 2) + 0.15f * rng.Uniform();
     const int height = std::min(36, static_cast<int>(k * 36));
     for (int y = kSceneBottom - height; y <= kSceneBottom; ++y) {
@@ -310,6 +304,43 @@ void GridScene(Canvas& c) {
             lower ? DitherRamp(x, y, {kTeal, kTealDark, kBlue}, dy / r * 0.6f + (1 - light) * 0.4f)
                   : DitherRamp(x, y, {kBlue, kSteel, kSky, kFrost}, light));
     }
+}
+
+void Envelope(Canvas& c, int x0, int y0, int w, int h) {
+  c.Fill(x0, y0, x0 + w, y0 + h, kFrost);
+  c.HLine(x0, x0 + w, y0, kSteel);
+  c.HLine(x0, x0 + w, y0 + h, kBlue);
+  c.VLine(x0, y0, y0 + h, kSteel);
+  c.VLine(x0 + w, y0, y0 + h, kBlue);
+  // The flap's two edges meet in the middle.
+  for (int x = 1; x < w; ++x) {
+    const int y = y0 + (x <= w / 2 ? x : w - x) * (h - 2) * 2 / w / 2 + 1;
+    c.Set(x0 + x, y, kSteel);
+  }
+  c.Fill(x0 + w - 4, y0 + 2, x0 + w - 2, y0 + 3, kAmber2);  // the stamp
+}
+
+void MailScene(Canvas& c) {
+  for (int y = kSceneTop; y <= kSceneBottom; ++y)
+    for (int x = kSceneLeft; x <= kSceneRight; ++x)
+      c.Set(x, y, DitherRamp(x, y, {kPage, kBase, kBlue, kViolet}, (y - kSceneTop) / 44.0f));
+  StarField(c, kSceneLeft, kSceneTop, kSceneRight, kSceneBottom, 60, 171,
+            [](int, int) { return true; });
+  // Dotted flight paths from the left, each ending at a letter.
+  struct Letter {
+    int x, y, w, h;
+    float bend;
+  };
+  const Letter letters[] = {{276, 10, 24, 12, 5}, {236, 27, 17, 9, -4}, {206, 12, 12, 7, 3}};
+  for (const Letter& l : letters) {
+    for (int x = kSceneLeft; x < l.x; x += 3) {
+      const float t = static_cast<float>(x - kSceneLeft) / (l.x - kSceneLeft);
+      const int y = static_cast<int>(
+          std::lround(l.y + l.h / 2 + 14 * (1 - t) + l.bend * std::sin(t * kPi * 2)));
+      c.Set(x, y, t > 0.6f ? kSky : kSteel);
+    }
+    Envelope(c, l.x, l.y, l.w, l.h);
+  }
 }
 
 void Snowflake(Canvas& c, float cx, float cy, float radius, uint8_t ink) {
@@ -389,8 +420,9 @@ Canvas SectionHeaders(const std::vector<std::string>& pageNames) {
   const Canvas frame = FrameLines();
   Canvas all(320, 300, kBase);
   using Scene = void (*)(Canvas&);
-  const Scene scenes[6] = {NightScene, SunsetScene,    CopperScene,
-                           GridScene,  EqualiserScene, SnowScene};
+  // By picture: pages 0, 1, 3, 5, 4, 6 (opening, culture, games, letters, scene and music, fun).
+  const Scene scenes[6] = {NightScene, SunsetScene,    GridScene,
+                           MailScene,  EqualiserScene, SnowScene};
   for (int i = 0; i < 6; ++i) {
     Canvas h(320, 50, kBase);
     for (int y = 0; y < 50; ++y)
@@ -405,7 +437,7 @@ Canvas SectionHeaders(const std::vector<std::string>& pageNames) {
     Letters l;
     for (auto [sx, sy, top] : {std::tuple{4, 3, 13}, {3, 3, 13}, {3, 2, 17}, {2, 2, 17}}) {
       l = Place(name, {Face::Display, sx, sy, true, 1}, 18, top);
-      if (l.mask.width <= kSceneRight - 8 - 18) break;
+      if (l.mask.width <= 216) break;  // leaves the right of the header to the picture
     }
     Draw(h, l, Gold(l), kPage, kPage, 2, 2);
     for (int y = 0; y < 50; ++y)

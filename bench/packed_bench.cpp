@@ -1,4 +1,5 @@
-// Unpacking a title picture into the 256-colour mode's video window, as start-up does twice.
+// Unpacking a title picture into the 256-colour mode's video window, as start-up does twice:
+// a title-like picture made here, and the issue's own two (the sample's when it is built).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "display/adapter.h"
 #include "frame/program.h"
 #include "pc/machine.h"
+#include "support/bench_issue.h"
 #include "title/title.h"
 
 namespace {
@@ -54,5 +56,26 @@ void BM_DecodePacked(benchmark::State& state) {
                           static_cast<int64_t>(authoring::kTitlePictureBytes));
 }
 BENCHMARK(BM_DecodePacked)->Unit(benchmark::kMicrosecond);
+
+// Arg 0: the first title picture (mag.ovp), 1: the second (lumo.ovp).
+void BM_DecodePackedIssue(benchmark::State& state) {
+  bench::BenchIssue issue;
+  const char* name = state.range(0) == 0 ? "mag.ovp" : "lumo.ovp";
+  const std::vector<uint8_t> packed = issue.Entry(name);
+  if (packed.empty() || packed.size() > 65535) return state.SkipWithError("no such picture");
+  state.SetLabel(issue.label() + " issue, " + name);
+  QuietHost host;
+  pc::Machine machine(host, {});
+  lumo::Program p(machine);
+  lumo::SetVideoMode(p, 0x13);
+  for (auto _ : state) {
+    lumo::DecodePacked(p, packed.data(), static_cast<uint16_t>(packed.size()), 0);
+    benchmark::ClobberMemory();
+  }
+  state.counters["packed_bytes"] = static_cast<double>(packed.size());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(authoring::kTitlePictureBytes));
+}
+BENCHMARK(BM_DecodePackedIssue)->ArgName("picture")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

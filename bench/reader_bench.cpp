@@ -1,0 +1,174 @@
+// The reader's own work on the headless machine: drawing a page, turning one (41 frames of a
+// slide), and start-up from the configuration to the first frame of the menu. The issue is the
+// sample when it has been built, otherwise the demonstration issue (the label says which).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "display/adapter.h"
+#include "display/glyphs.h"
+#include "display/layout.h"
+#include "display/palette.h"
+#include "display/panels.h"
+#include "display/section.h"
+#include "frame/entry.h"
+#include "frame/program.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
+#include "input/pointer.h"
+#include "menu/index.h"
+#include "pc/machine.h"
+#include "reader/bars.h"
+#include "reader/pages.h"
+#include "reader/turning.h"
+#include "support/bench_issue.h"
+#include "title/title.h"
+
+namespace {
+
+constexpr double kNsPerMs = 1e6;
+
+// A program brought to the reading screen of one article: the start-up stages as Main runs
+// them, then what ViewArticle does before it waits for the first key.
+struct Reading {
+  Reading(const std::filesystem::path& dir, pc::Host& host, uint16_t item)
+      : m(host, {.dir = dir}), p(m) {
+    using namespace lumo;
+    LoadConfig(p);
+    ShowFirstTitle(p);
+    ShowSecondTitle(p);
+    const bool music = (p.s.frame.ConfigRecord[0] | p.s.frame.ConfigRecord[1]) != 0;
+    if (music) MusicInit(p);
+    p.s.input.MousePresent = ResetMouse(p);
+    InstallKeyboardHandler(p);
+    LoadFont(p);
+    BuildPointerMask(p);
+    LoadSectionPictures(p);
+    FadeOutTitle(p);
+    SetVideoMode(p, 0x10);
+    HideMouseCursor(p);
+    SetMouseRange(p, 0, 127, 632, 443);
+    PreparePalette16(p, "ega.pal");
+    SelectColourScheme(p, p.s.frame.ConfigRecord[10]);
+    SetIdentityAttributes(p);
+    BlankPalette16(p);
+    LoadIndex(p);
+    SetLineWidth(p, 160);
+    SetSplitLine(p, 249);
+    LoadLogo(p);
+    LoadFramePicture(p);
+    LoadBottomPanel(p);
+    if (music) {
+      p.s.frame.ModuleName.Assign("happy.mod");
+      MusicPlay(p);
+    }
+    // The article, as the viewer opens it.
+    DrawPageTotal(p, 0xFF);
+    LoadArticle(p, item);
+    DrawPageTotal(p, 1);
+    SetStartAddress(p, MainArea);
+    DrawLogo(p, 0);
+    ShowPointerAgain(p);
+    PollMouse(p, static_cast<uint16_t>(p.s.reader.ViewSlot));
+    FadeIn16(p);
+  }
+
+  pc::Machine m;
+  lumo::Program p;
+};
+
+void Label(benchmark::State& state, const bench::BenchIssue& issue, const bench::Article& a) {
+  state.SetLabel(issue.label() + " issue, item " + std::to_string(a.item) + ", " +
+                 std::to_string(a.pages) + " pages");
+}
+
+// One page of the longest article into the off-screen slot 2: its frame picture and
+// 17 lines of 38 glyphs.
+void BM_DrawPage(benchmark::State& state) {
+  bench::BenchIssue issue;
+  const bench::Article article = bench::LongestArticle(issue.dir());
+  if (article.pages == 0) return state.SkipWithError("the issue has no article");
+  bench::QuietHost host;
+  Reading reading(issue.dir(), host, article.item);
+  Label(state, issue, article);
+  const uint64_t start = reading.m.Now();
+  int16_t page = 0;
+  for (auto _ : state) {
+    lumo::DrawPage(reading.p, page, 2);
+    page = static_cast<int16_t>((page + 1) % article.pages);
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["virtual_ms"] = static_cast<double>(reading.m.Now() - start) / kNsPerMs / n;
+}
+BENCHMARK(BM_DrawPage)->Unit(benchmark::kMicrosecond);
+
+// Turns of the longest article, forwards to its end, back to its start, and so on: each one
+// the page drawn off screen and the 41-frame slide, with the music playing when the issue's
+// configuration says so. The speed-up is virtual time over wall time.
+void BM_TurnPage(benchmark::State& state) {
+  bench::BenchIssue issue;
+  const bench::Article article = bench::LongestArticle(issue.dir());
+  if (article.pages < 3) return state.SkipWithError("the issue has no article of 3 pages");
+  bench::QuietHost host;
+  Reading reading(issue.dir(), host, article.item);
+  Label(state, issue, article);
+  auto& r = reading.p.s.reader;
+  const uint64_t startNs = reading.m.Now(), startFrames = reading.m.FrameNumber();
+  int8_t direction = 1;
+  for (auto _ : state) {
+    if (direction == 1 && r.CurrentPage + 2 > r.PageCount) direction = -1;
+    if (direction == -1 && r.CurrentPage == 0) direction = 1;
+    lumo::TurnPage(reading.p, direction);
+  }
+  const auto n = static_cast<double>(state.iterations());
+  const double virtualNs = static_cast<double>(reading.m.Now() - startNs);
+  state.counters["virtual_ms"] = virtualNs / kNsPerMs / n;
+  state.counters["frames"] = static_cast<double>(reading.m.FrameNumber() - startFrames) / n;
+  state.counters["speedup"] = benchmark::Counter(virtualNs / 1e9, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TurnPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Runs the reader until it shows the first frame of the menu, waiting for input: start-up
+// from LoadConfig on, the two titles with their fades included.
+class FirstMenuFrame : public bench::QuietHost {
+ public:
+  void Present(const pc::Frame&) override {
+    if (!menuWaits_) return;
+    reached_ = std::chrono::steady_clock::now();
+    virtualNs_ = machine_->Now();
+    machine_->Stop();
+  }
+  uint64_t Service(pc::Machine& m, uint64_t, bool idle) override {
+    machine_ = &m;
+    if (idle) menuWaits_ = true;
+    return UINT64_MAX;
+  }
+  std::chrono::steady_clock::time_point reached() const { return reached_; }
+  uint64_t virtualNs() const { return virtualNs_; }
+  bool done() const { return virtualNs_ != 0; }
+
+ private:
+  pc::Machine* machine_ = nullptr;
+  bool menuWaits_ = false;
+  std::chrono::steady_clock::time_point reached_;
+  uint64_t virtualNs_ = 0;
+};
+
+void BM_StartupToMenu(benchmark::State& state) {
+  bench::BenchIssue issue;
+  state.SetLabel(issue.label() + " issue");
+  double virtualNs = 0;
+  for (auto _ : state) {
+    FirstMenuFrame host;
+    pc::Machine m(host, {.dir = issue.dir()});
+    const auto start = std::chrono::steady_clock::now();
+    lumo::RunReader(m);
+    if (!host.done()) return state.SkipWithError("the reader ended before its menu");
+    state.SetIterationTime(std::chrono::duration<double>(host.reached() - start).count());
+    virtualNs += static_cast<double>(host.virtualNs());
+  }
+  state.counters["virtual_ms"] = virtualNs / kNsPerMs / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_StartupToMenu)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace

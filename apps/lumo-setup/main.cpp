@@ -14,8 +14,10 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/music_settings.h"
@@ -29,6 +31,22 @@ constexpr size_t kRecordBytes = 12;
 constexpr size_t kVolume = 2, kSeparation = 3, kInterpolation = 4, kRamping = 5, kScheme = 10;
 
 using Record = std::array<uint8_t, kRecordBytes>;
+
+// `text` with the control bytes a name may carry (an escape sequence, a bell) written as \xNN,
+// so that nothing from a file or an argument acts on the terminal.
+std::string Shown(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
 
 // The reader sends the palette's channels to the colour registers in the scheme's order; this
 // is how each order looks.
@@ -185,7 +203,7 @@ std::optional<uint8_t> Ask(const std::string& question, const std::string& fallb
     try {
       return parse(answer);
     } catch (const UsageError& e) {
-      std::cout << "  " << e.what() << "\n";
+      std::cout << "  " << Shown(e.what()) << "\n";
     }
   }
 }
@@ -260,7 +278,10 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    int code = app.exit(e);
+    std::ostringstream out, err;
+    int code = app.exit(e, out, err);
+    std::cout << Shown(out.str());
+    std::cerr << Shown(err.str());
     return code == 0 ? kOk : kUsage;
   }
 
@@ -285,20 +306,21 @@ int main(int argc, char** argv) {
     if (interpolation) record[kInterpolation] = ParseInterpolation(*interpolation);
     if (ramping) record[kRamping] = ParseRamping(*ramping);
   } catch (const UsageError& e) {
-    std::cerr << "lumo-setup: " << e.what() << "\n";
+    std::cerr << "lumo-setup: " << Shown(e.what()) << "\n";
     return kUsage;
   }
 
   const fs::path folder = dir;
   const fs::path path = folder / "lumo.cfg";
+  const std::string shownPath = Shown(path.string());
   std::error_code ec;
   fs::file_status folderStatus = fs::status(folder, ec);
   if (!fs::exists(folderStatus)) {
-    std::cerr << "lumo-setup: " << dir << ": no such folder\n";
+    std::cerr << "lumo-setup: " << Shown(dir) << ": no such folder\n";
     return kProblem;
   }
   if (!fs::is_directory(folderStatus)) {
-    std::cerr << "lumo-setup: " << dir << " is not a folder\n";
+    std::cerr << "lumo-setup: " << Shown(dir) << " is not a folder\n";
     return kProblem;
   }
 
@@ -306,20 +328,20 @@ int main(int argc, char** argv) {
   try {
     existing = ReadExisting(path);
   } catch (const std::exception& e) {
-    std::cerr << "lumo-setup: " << e.what() << "\n";
+    std::cerr << "lumo-setup: " << Shown(e.what()) << "\n";
     return kProblem;
   }
 
   if (show) {
     if (!existing.present) {
-      std::cerr << "lumo-setup: " << path.string()
+      std::cerr << "lumo-setup: " << shownPath
                 << " does not exist; the reader stops with \"Cannot load file: lumo.cfg\". "
                    "Write one with: lumo-setup "
-                << dir << " --music on\n";
+                << Shown(dir) << " --music on\n";
       return kProblem;
     }
-    std::cout << path.string() << ": " << existing.size << " byte"
-              << (existing.size == 1 ? "" : "s") << "\n"
+    std::cout << shownPath << ": " << existing.size << " byte" << (existing.size == 1 ? "" : "s")
+              << "\n"
               << Describe(existing.record, "  ");
     if (existing.size < kRecordBytes) {
       std::cout << "! the file is short: " << existing.size
@@ -347,10 +369,10 @@ int main(int argc, char** argv) {
   take(ramping, kRamping);
 
   if (!any && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-    std::cout << (existing.present ? "Settings of " + path.string() +
+    std::cout << (existing.present ? "Settings of " + shownPath +
                                          "; Enter keeps the value "
                                          "in brackets.\n"
-                                   : "A new " + path.string() +
+                                   : "A new " + shownPath +
                                          "; Enter takes the value in "
                                          "brackets.\n");
     if (!AskAll(result)) {
@@ -363,9 +385,9 @@ int main(int argc, char** argv) {
   try {
     util::WriteFileAtomic(path, result);
   } catch (const std::exception& e) {
-    std::cerr << "lumo-setup: " << e.what() << "\n";
+    std::cerr << "lumo-setup: " << Shown(e.what()) << "\n";
     return kProblem;
   }
-  std::cout << "wrote " << path.string() << "\n" << Describe(result, "  ");
+  std::cout << "wrote " << shownPath << "\n" << Describe(result, "  ");
   return kOk;
 }

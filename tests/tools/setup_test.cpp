@@ -125,11 +125,14 @@ TEST(Setup, RefusesBadValuesAndFoldersItCannotUseLeavingNothingBehind) {
       {{"file", "--music", "on"}, 1, "not a folder"},
       {{"cfgdir", "--music", "on"}, 1, "lumo.cfg is not a file"},
       {{"a/../../b", "--show"}, 1, "no such folder"},
+      {{"a\x1b[2Jb", "--music", "on"}, 1, "a\\x1B[2Jb: no such folder"},  // shown, not obeyed
+      {{"--music", "on\x07"}, 2, "not \"on\\x07\""},
   };
   for (const Case& c : cases) {
     auto r = RunTool("lumo-setup", c.args, dir.path());
     EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0] << " " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args[0] << " " << r.err;
+    EXPECT_EQ(r.err.find_first_of("\x1b\x07"), std::string::npos) << r.err;
     EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"cfgdir", "file"})) << c.args[0];
     EXPECT_EQ(Names(dir / "cfgdir"), std::vector<std::string>{"lumo.cfg"});
   }

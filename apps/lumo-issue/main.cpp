@@ -150,7 +150,7 @@ int Verify(const std::string& file) {
 int Extract(const std::string& file, const std::string& dir, bool force) {
   authoring::ExtractPlan plan;
   try {
-    plan = authoring::ExtractIssue(ReadIssueFile(file), dir, force);
+    plan = authoring::ExtractIssue(ReadIssueFile(file), dir, force, file);
   } catch (const authoring::ExtractTargetError& e) {
     std::cerr << "lumo-issue: " << Shown(e.what()) << "\n";
     return kUsage;

@@ -347,7 +347,8 @@ std::set<uint32_t> WriteAndCheck(const ExtractPlan& plan, const std::vector<uint
 
 ExtractPlan PlanExtract(const std::vector<uint8_t>& file) { return Plan(file, {}); }
 
-ExtractPlan ExtractIssue(const std::vector<uint8_t>& file, const fs::path& dir, bool force) {
+ExtractPlan ExtractIssue(const std::vector<uint8_t>& file, const fs::path& dir, bool force,
+                         const fs::path& source) {
   ExtractPlan plan = PlanExtract(file);  // refuses before anything is made
 
   std::error_code ec;
@@ -383,11 +384,21 @@ ExtractPlan ExtractIssue(const std::vector<uint8_t>& file, const fs::path& dir, 
         throw std::runtime_error("internal error: raw entries do not build the same file");
     }
     // Nothing may be replaced by a file that cannot be: look before moving anything.
+    auto replacesSource = [&](const fs::path& target) {
+      std::error_code same;
+      return !source.empty() && fs::equivalent(target, source, same);
+    };
     for (const ExtractedFile& f : plan.files) {
       fs::file_status s = fs::symlink_status(dir / f.name, ec);
       if (fs::is_directory(s))
         throw ExtractTargetError((dir / f.name).string() + " is a folder; nothing was written");
+      if (replacesSource(dir / f.name))
+        throw ExtractTargetError((dir / f.name).string() +
+                                 " is the issue file being extracted; nothing was written");
     }
+    if (replacesSource(dir / kManifestName))
+      throw ExtractTargetError((dir / kManifestName).string() +
+                               " is the issue file being extracted; nothing was written");
     if (fs::is_directory(fs::symlink_status(dir / kManifestName, ec)))
       throw ExtractTargetError((dir / kManifestName).string() +
                                " is a folder; nothing was written");

@@ -60,8 +60,9 @@ ExtractPlan PlanExtract(const std::vector<uint8_t>& file);
 // Before anything is moved into place the sources are built again and compared with `file`;
 // entries whose sources would not give their bytes fall back to raw bytes. Throws
 // ExtractRefused, ExtractTargetError, or std::runtime_error when writing fails; after a failure
-// nothing new is left in `dir`.
+// nothing new is left in `dir`. `source`, when given, is the file the bytes came from: no
+// extracted file may take its place.
 ExtractPlan ExtractIssue(const std::vector<uint8_t>& file, const std::filesystem::path& dir,
-                         bool force);
+                         bool force, const std::filesystem::path& source = {});
 
 }  // namespace authoring

@@ -313,6 +313,13 @@ TEST(Extract, WritesIntoANonEmptyFolderOnlyWithForce) {
   auto blocked = RunTool("lumo-issue", {"extract", "lumo.prg", "other", "--force"}, dir.path());
   EXPECT_EQ(blocked.exitCode, 2) << blocked.err;
   EXPECT_EQ(Files(dir / "other"), std::vector<std::string>{"fnt.fnt.png"});
+
+  // Extracting into the issue's own folder never writes over the issue file itself.
+  fs::copy_file(dir / "lumo.prg", dir / "src" / "issue.toml", fs::copy_options::overwrite_existing);
+  auto before = ReadBytes(dir / "src" / "issue.toml");
+  auto self = RunTool("lumo-issue", {"extract", "issue.toml", ".", "--force"}, dir / "src");
+  EXPECT_EQ(self.exitCode, 2) << self.err;
+  EXPECT_EQ(ReadBytes(dir / "src" / "issue.toml"), before);
 }
 
 // Plants each fault in a copy of `base`, a sound issue, and expects verify to name it.

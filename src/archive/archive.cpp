@@ -141,8 +141,9 @@ int32_t ReadEntry(Program& p, ArchiveEntry& Entry, pc::FarPtr Buffer, int32_t Co
   if (full) {
     Entry.Position += Count;
   } else {
-    // One byte before the end, so that every later read delivers the last byte again.
-    Entry.Position = std::max<int32_t>(Entry.Size - 1, 0);
+    // One byte before the end, so that every later read delivers the last byte again. (Size - 1
+    // is not taken for an empty or negative size: the most negative one would overflow.)
+    Entry.Position = Entry.Size > 0 ? Entry.Size - 1 : 0;
   }
   return static_cast<int32_t>(deliver);
 }

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "authoring/article_text.h"
 #include "authoring/codepage852.h"
+#include "authoring/contents.h"
 #include "authoring/demo_issue.h"
 #include "authoring/font.h"
 #include "authoring/issue_writer.h"
@@ -49,6 +51,12 @@ class Seeds {
   fs::path dir_;
   int count_ = 0;
 };
+
+// A file of the source tree (the sample issue's sources).
+std::string SourceText(const fs::path& relative) {
+  const Bytes b = authoring::ReadFileBytes(fs::path(LUMO_SOURCE_DIR) / relative);
+  return {b.begin(), b.end()};
+}
 
 authoring::IssueEntry Entry(std::string name, Bytes data) {
   return {std::move(name), std::move(data), std::nullopt};
@@ -147,6 +155,7 @@ void Authoring(const fs::path& root) {
   authoring::ParseManifest(ManifestSample(), root, "seed manifest");
   authoring::ParseBdf(BdfSample(), "seed font");
   s.Add(kManifest, ManifestSample());
+  s.Add(kManifest, SourceText("sample/issue.toml"));
 
   const Bytes picture = authoring::UnpackPicture(authoring::DemoTitlePicture(0));
   const util::PngImage title = authoring::PictureToPng(picture);
@@ -270,6 +279,21 @@ void Reader(const fs::path& root) {
   s.Add(music.Encode());
 }
 
+void Texts(const fs::path& root) {
+  // The kinds of fuzz/targets/texts.cpp: article source, article entry, contents, index entry.
+  Seeds s(root, "texts");
+  for (const char* name : {"sample/texts/pomoc.txt", "sample/texts/kurs.txt"}) {
+    const std::string text = SourceText(name);
+    s.Add(0, text);
+    s.Add(1, authoring::ArticleFromText(text, name));
+  }
+  s.Add(1, authoring::DemoArticleText(30, 1));
+  const std::string contents = SourceText("sample/contents.toml");
+  s.Add(2, contents);
+  s.Add(3, authoring::IndexFromContents(authoring::ParseContents(contents, "contents"), "contents"));
+  s.Add(3, authoring::DemoIndex(authoring::DemoArticles()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -285,6 +309,7 @@ int main(int argc, char** argv) {
     Article(root);
     Authoring(root);
     Reader(root);
+    Texts(root);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "lumo-fuzz-seeds: %s\n", e.what());
     return 1;

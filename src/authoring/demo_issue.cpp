@@ -8,7 +8,7 @@
 namespace authoring {
 namespace {
 
-constexpr int kRecords = 118, kRowsPerPage = 17, kFieldSize = 39, kTextWidth = 38;
+constexpr int kRecords = 118, kRowsPerPage = 17, kTextWidth = 38;
 
 std::vector<uint8_t> Picture(int width, int height, int (*colour)(int x, int y)) {
   std::vector<uint8_t> out(static_cast<size_t>(width) * height);

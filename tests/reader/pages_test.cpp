@@ -159,7 +159,9 @@ TEST(PageBars, TotalBarHasACellForEveryTurnTheDocumentAllows) {
     r.p.s.reader.PageCount = static_cast<int16_t>(c.pageCount);
     lumo::DrawPageTotal(r.p, 1);
     EXPECT_EQ(LitTotalCells(r), c.cells) << c.pageCount;
-    if (c.cells == 0) EXPECT_EQ(r.Planes(), before);
+    if (c.cells == 0) {
+      EXPECT_EQ(r.Planes(), before);
+    }
     if (c.pageCount == 29) {
       for (int x = 48; x <= 159; ++x)
         for (int l = 0; l < 8; ++l) EXPECT_EQ(r.Colour(15 + l, x), lumo::BarRamp[l]) << x;

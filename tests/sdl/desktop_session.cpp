@@ -199,9 +199,9 @@ Result Desktop::Xdo(std::vector<std::string> args) {
 
 bool Desktop::Start(const fs::path& dir, const std::vector<std::string>& args, std::string& why) {
   fs::create_directories(screenshots());
-  // The pointer starts away from where the window will be, so that the machine's mouse is
-  // where the driver starts it until a test moves it.
-  Xdo({"mousemove", "0", "0"});
+  // The pointer waits in the screen's far corner, away from the window wherever it goes, so
+  // that the machine's mouse stays where the driver starts it until a test moves it.
+  Xdo({"mousemove", "10000", "10000"});  // clamped to the corner (16-bit protocol field)
   std::vector<std::string> argv = {testing_support::ToolPath("lumo").string(), dir.string(),
                                    "--screenshots", screenshots().string()};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -242,6 +242,8 @@ sdlhost::Size Desktop::WindowSize() {
 }
 
 bool Desktop::Resize(int w, int h) {
+  // At the screen's corner, so that all of it is on the screen and the pointer can reach it.
+  Xdo({"windowmove", "--sync", window_, "0", "0"});
   Xdo({"windowsize", "--sync", window_, std::to_string(w), std::to_string(h)});
   return WindowSize() == sdlhost::Size{w, h};
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "authoring/demo_issue.h"
 #include "desktop_session.h"
@@ -128,7 +129,9 @@ void CompareSession(const Xvfb& x, const fs::path& scratch, const fs::path& dir,
   std::string script;
   for (const Step& s : steps) {
     if (!s.headless.empty()) script += s.headless + "\n";
-    script += "wait\nsnap " + s.name + ".png\n";
+    // A fade or a slide may pass through idle points of its own; two seconds more and a
+    // second wait find the program in its input wait for certain.
+    script += "wait\nframes 150\nwait\nsnap " + s.name + ".png\n";
   }
   testing_support::WriteText(scratch / "script.txt", script);
   fs::path snaps = scratch / "snaps";
@@ -152,9 +155,20 @@ void CompareSession(const Xvfb& x, const fs::path& scratch, const fs::path& dir,
     if (s.desktop) s.desktop(d);
     std::optional<util::PngImage> last;
     util::PngImage want = util::ReadPng(expected);
-    EXPECT_TRUE(d.WaitForFrame(want, 30s, last))
-        << "step " << s.name << ": the window never showed lumo-headless's frame; last screenshot "
-        << (last ? std::to_string(DifferentPixels(*last, want)) + " pixels off" : "missing");
+    if (!d.WaitForFrame(want, 30s, last)) {
+      // Both pictures are kept for a look.
+      fs::path keep = fs::temp_directory_path() / "lumo-desktop-failures";
+      fs::create_directories(keep);
+      fs::copy_file(expected, keep / (s.name + "-headless.png"), fs::copy_options::overwrite_existing);
+      if (last) util::WritePngRgb(keep / (s.name + "-window.png"), last->width, last->height, last->pixels);
+      fs::copy(d.screenshots(), keep / "screenshots", fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+      ADD_FAILURE() << "step " << s.name << ": the window never showed lumo-headless's frame; last screenshot "
+                    << (last ? std::to_string(DifferentPixels(*last, want)) + " pixels off" : "missing")
+                    << " (both in " << keep.string() << ")";
+    }
+    // The last change of the picture comes a moment before the program is back in its input
+    // wait, and input in that moment is lost (as on the real machine): give it that moment.
+    std::this_thread::sleep_for(300ms);
     ++compared;
   }
   if (compared < steps.size())

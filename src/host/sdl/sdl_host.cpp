@@ -259,41 +259,42 @@ uint64_t SdlHost::Service(pc::Machine& machine, uint64_t now, bool idle) {
   // Right after a look (the same frame's other call), SDL has nothing new; what arrives in
   // between wakes Sync, which takes it.
   if (WallNow() - lastPumpWall_ >= kPumpGapNs) Drain();
+  FlushReleases(machine, now, false);
   while (!events_.empty()) {
     SDL_Event e = events_.front();
     events_.pop_front();
-    if (!Handle(machine, e, now)) break;
+    Handle(machine, e, now);
   }
   SDL_Scancode repeat = typematic_.TakeDue(now);
   if (repeat != SDL_SCANCODE_UNKNOWN) Send(machine, RepeatBytes(repeat));
   uint64_t wall = WallNow();
   if (CanDraw(wall)) Draw(wall);
-  // Input still held back is due at once; otherwise the keyboard's next repeat.
-  return events_.empty() ? typematic_.NextDue() : now;
+  uint64_t next = typematic_.NextDue();
+  if (!releases_.empty()) next = std::min(next, releases_.front().due);
+  return next;
 }
 
-bool SdlHost::Handle(pc::Machine& machine, const SDL_Event& e, uint64_t now) {
+void SdlHost::Handle(pc::Machine& machine, const SDL_Event& e, uint64_t now) {
   switch (e.type) {
     case SDL_QUIT:
       machine.RequestQuit();
-      return true;
+      break;
     case SDL_KEYDOWN:
       if (!e.key.repeat) KeyDown(machine, e.key.keysym.scancode, e.key.keysym.mod, now);
-      return true;
+      break;
     case SDL_KEYUP:
-      KeyUp(machine, e.key.keysym.scancode);
-      return true;
+      KeyUp(machine, e.key.keysym.scancode, now);
+      break;
     case SDL_MOUSEMOTION:
       MouseAt(machine, e.motion.x, e.motion.y);
-      return true;
+      break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       uint8_t bit = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 0;
-      if (!bit) return true;
-      uint8_t before = buttons_;
-      if (e.type == SDL_MOUSEBUTTONDOWN) buttons_ |= bit; else buttons_ &= static_cast<uint8_t>(~bit);
+      if (!bit) break;
       MouseAt(machine, e.button.x, e.button.y);
-      return buttons_ == before;
+      Button(machine, bit, e.type == SDL_MOUSEBUTTONDOWN, now);
+      break;
     }
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
@@ -304,7 +305,7 @@ bool SdlHost::Handle(pc::Machine& machine, const SDL_Event& e, uint64_t now) {
           drawPending_ = true;
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          ReleaseAllKeys(machine);  // keys let go elsewhere would stay down in the machine
+          ReleaseAllKeys(machine, now);  // keys let go elsewhere would stay down in the machine
           break;
         case SDL_WINDOWEVENT_LEAVE:
           ShowCursor(true);
@@ -312,7 +313,7 @@ bool SdlHost::Handle(pc::Machine& machine, const SDL_Event& e, uint64_t now) {
         default:
           break;
       }
-      return true;
+      break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       if (e.type == SDL_RENDER_DEVICE_RESET) {
@@ -321,9 +322,9 @@ bool SdlHost::Handle(pc::Machine& machine, const SDL_Event& e, uint64_t now) {
         nativeSize_ = prescaledSize_ = {};
       }
       uploadPending_ = prescalePending_ = drawPending_ = true;
-      return true;
+      break;
     default:
-      return true;
+      break;
   }
 }
 
@@ -341,36 +342,81 @@ void SdlHost::KeyDown(pc::Machine& machine, SDL_Scancode key, uint16_t mod, uint
     Screenshot();
     return;
   }
-  if (key < 0 || key >= SDL_NUM_SCANCODES || sent_[key]) return;
+  if (key < 0 || key >= SDL_NUM_SCANCODES) return;
+  FlushReleaseOf(machine, key, 0);  // a release still waiting goes first
+  if (sent_[key]) return;
   ScanBytes make = MakeBytes(key);
   if (make.empty()) return;
   Send(machine, make);
   sent_[key] = true;
+  keyDownAt_[key] = now;
   typematic_.Press(key, now);
 }
 
-void SdlHost::KeyUp(pc::Machine& machine, SDL_Scancode key) {
+void SdlHost::KeyUp(pc::Machine& machine, SDL_Scancode key, uint64_t now) {
   if (key < 0 || key >= SDL_NUM_SCANCODES || !sent_[key]) return;
-  sent_[key] = false;
   typematic_.Release(key);
-  Send(machine, BreakBytes(key));
+  for (const PendingRelease& r : releases_)
+    if (r.key == key) return;
+  releases_.push_back({key, 0, std::max(now, keyDownAt_[key] + kMinHoldNs)});
+  FlushReleases(machine, now, false);
 }
 
-void SdlHost::ReleaseAllKeys(pc::Machine& machine) {
+void SdlHost::Button(pc::Machine& machine, uint8_t bit, bool down, uint64_t now) {
+  if (down) {
+    FlushReleaseOf(machine, SDL_SCANCODE_UNKNOWN, bit);
+    if (buttons_ & bit) return;
+    buttons_ |= bit;
+    buttonDownAt_[bit] = now;
+    machine.SetMouse(mouse_.x, mouse_.y, buttons_);
+    return;
+  }
+  if (!(buttons_ & bit)) return;
+  for (const PendingRelease& r : releases_)
+    if (r.button == bit) return;
+  releases_.push_back({SDL_SCANCODE_UNKNOWN, bit, std::max(now, buttonDownAt_[bit] + kMinHoldNs)});
+  FlushReleases(machine, now, false);
+}
+
+void SdlHost::FlushReleases(pc::Machine& machine, uint64_t now, bool all) {
+  // In arrival order: a later release never overtakes an earlier one.
+  while (!releases_.empty() && (all || releases_.front().due <= now)) {
+    PendingRelease r = releases_.front();
+    releases_.pop_front();
+    if (r.button) {
+      buttons_ &= static_cast<uint8_t>(~r.button);
+      machine.SetMouse(mouse_.x, mouse_.y, buttons_);
+    } else if (sent_[r.key]) {
+      sent_[r.key] = false;
+      Send(machine, BreakBytes(r.key));
+    }
+  }
+}
+
+void SdlHost::FlushReleaseOf(pc::Machine& machine, SDL_Scancode key, uint8_t button) {
+  for (const PendingRelease& r : releases_) {
+    if ((button && r.button == button) || (!button && r.key == key)) {
+      FlushReleases(machine, 0, true);  // all of them, to keep their order
+      return;
+    }
+  }
+}
+
+void SdlHost::ReleaseAllKeys(pc::Machine& machine, uint64_t now) {
+  FlushReleases(machine, now, true);
   for (int k = 0; k < SDL_NUM_SCANCODES; ++k)
-    if (sent_[k]) KeyUp(machine, static_cast<SDL_Scancode>(k));
+    if (sent_[k]) KeyUp(machine, static_cast<SDL_Scancode>(k), now);
+  FlushReleases(machine, now, true);
   typematic_.ReleaseAll();
 }
 
 void SdlHost::MouseAt(pc::Machine& machine, int wx, int wy) {
-  mouseX_ = wx;
-  mouseY_ = wy;
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
-  ScreenPoint p = WindowToScreen(PlacePicture(w, h), wx, wy);
+  mouse_ = WindowToScreen(PlacePicture(w, h), wx, wy);
   // The program draws its own pointer over the picture; the host's shows over the bars.
-  ShowCursor(!(p.inside && options_.mouseDriver));
-  machine.SetMouse(p.x, p.y, buttons_);
+  ShowCursor(!(mouse_.inside && options_.mouseDriver));
+  machine.SetMouse(mouse_.x, mouse_.y, buttons_);
 }
 
 void SdlHost::ShowCursor(bool show) {

@@ -224,7 +224,7 @@ void Machine::SetHostNext(uint64_t next) {
 void Machine::StartFrame() {
   ++frames_;
   if (vga_.Dirty() || frame_.width == 0) {
-    vga_.Render(frame_);
+    vga_.RenderChanges(frame_);  // frame_ holds the last picture: only changes are drawn
     ++frame_.serial;  // a new picture: hosts need not compare pixels to know
     vga_.ClearDirty();
   }

@@ -45,13 +45,22 @@ class Vga {
 
   // Scan-out: the visible picture from the current registers and memory. Pure.
   void Render(Frame& out) const;
+  // The same picture, into the one frame that only this call draws into (the machine's own),
+  // keeping what it already shows: in the 16-colour mode only lines whose memory, address or
+  // colours changed are drawn again, and a line that only panned is moved and its new columns
+  // drawn. A frame whose pixels moved (another size, say) is drawn whole.
+  void RenderChanges(Frame& out);
   // True when memory or a register that the picture depends on changed since the last Render.
   bool Dirty() const { return dirty_; }
   void ClearDirty() { dirty_ = false; }
 
   // Inspection, for tests and tools.
   const uint8_t* Plane(int p) const { return planes_[p].data(); }
-  uint8_t* MutablePlane(int p) { dirty_ = true; return planes_[p].data(); }
+  uint8_t* MutablePlane(int p) {
+    dirty_ = true;
+    shownValid_ = false;
+    return planes_[p].data();
+  }
   uint8_t Latch(int p) const { return static_cast<uint8_t>(latches_ >> (8 * p)); }
   uint8_t Sequencer(int index) const { return seq_[index]; }
   uint8_t Graphics(int index) const { return gc_[index]; }
@@ -104,8 +113,23 @@ class Vga {
   void UpdateGraphicsPath();
   VerticalTiming Vertical() const;
   bool DisplayEnabled() const;
+  // The 16-colour mode's colours, resolved once a frame: each colour as packed RGB, and two
+  // neighbouring pixels (left colour in the low nibble) as six bytes.
+  struct PlanarColours {
+    std::array<uint64_t, 16> rgb;
+    std::array<uint64_t, 256> pair;
+  };
+  void ResolvePlanarColours(PlanarColours& c) const;
+  // `count` columns of eight pixels from memory address `address` on (wrapping at 64 KiB).
+  void RenderColumns(const PlanarColours& c, uint8_t* dst, uint32_t address, uint32_t count) const;
+  uint32_t LineAddress(uint32_t y) const;  // the memory address that screen line y starts at
   void RenderPlanar(Frame& out) const;
   void RenderLinear(Frame& out) const;
+  // Whether no write reached memory bytes start .. start+count-1 since the last RenderChanges.
+  bool Unchanged(uint32_t start, uint32_t count) const;
+  // The bytes a 16-colour line shows from `address` on: 80 of plane 0, then of planes 1..3.
+  static constexpr uint32_t kLineSourceBytes = 4 * 80;
+  void GatherLine(uint32_t address, uint8_t* bytes) const;
 
   // Implementation state; the units' code lives in vga_*.cpp.
   std::array<std::array<uint8_t, 65536>, 4> planes_{};
@@ -126,6 +150,23 @@ class Vga {
   uint8_t misc_ = 0;
   AccessPath path_;
   bool dirty_ = true;
+  // The stretch of time [statusFrom_, statusUntil_) over which the input status stays
+  // statusValue_, from the last look; the mode set forgets it.
+  mutable uint64_t statusFrom_ = 0, statusUntil_ = 0;
+  mutable uint8_t statusValue_ = 0;
+
+  // What RenderChanges last drew, so that the next call can keep what did not change. Writes
+  // stamp the 64-byte block they land in with the current stamp; a RenderChanges call moves
+  // the stamp on, so a block holding the current stamp has changed since.
+  static constexpr int kBlockShift = 6;
+  std::array<uint32_t, (65536 >> kBlockShift)> blockStamp_{};
+  uint32_t stamp_ = 1;
+  bool shownValid_ = false;              // the rest describe the frame RenderChanges last drew
+  const uint8_t* shownPixels_ = nullptr;
+  std::array<uint64_t, 16> shownColours_{};
+  std::array<uint32_t, 350> shownAddress_{};  // per screen line
+  std::array<uint8_t, 350 * kLineSourceBytes> shownBytes_{};  // per screen line, GatherLine's
+  std::array<bool, 350> shownBytesKnown_{};  // shownBytes_ holds what the line shows
 };
 
 }  // namespace pc

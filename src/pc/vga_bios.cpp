@@ -156,6 +156,8 @@ void Vga::SetMode(uint8_t mode) {
   UpdateSequencerPath();
   UpdateGraphicsPath();
   dirty_ = true;
+  shownValid_ = false;
+  statusUntil_ = 0;  // the new mode has its own line counts
 }
 
 }  // namespace pc

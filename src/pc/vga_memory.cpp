@@ -40,8 +40,18 @@ void Vga::WriteMemory(uint16_t offset, uint8_t value) {
   uint8_t planes = path_.mapMask;
   if (path_.chain4) planes &= 1u << (offset & 3);
   if (planes == 0) return;
-
+  blockStamp_[offset >> kBlockShift] = stamp_;
+  dirty_ = true;
   const uint32_t latch = latches_;
+  if (path_.writeMode == 1 && planes == 0x0F) {
+    // The latch copy that the drawing code does most: four bytes out as they were read.
+    planes_[0][offset] = static_cast<uint8_t>(latch);
+    planes_[1][offset] = static_cast<uint8_t>(latch >> 8);
+    planes_[2][offset] = static_cast<uint8_t>(latch >> 16);
+    planes_[3][offset] = static_cast<uint8_t>(latch >> 24);
+    return;
+  }
+
   uint32_t data;
   uint32_t mask = path_.bitMask;
   switch (path_.writeMode) {
@@ -80,7 +90,6 @@ void Vga::WriteMemory(uint16_t offset, uint8_t value) {
   for (int p = 0; p < 4; ++p) {
     if (planes & (1u << p)) planes_[p][offset] = static_cast<uint8_t>(result >> (8 * p));
   }
-  dirty_ = true;
 }
 
 }  // namespace pc

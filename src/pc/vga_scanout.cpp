@@ -1,6 +1,7 @@
 // Scan-out: the picture the monitor would show, from the registers and memory as they are.
 // Colours are resolved once per frame into small tables of packed RGB, so the pixel loops do
 // only table lookups and stores.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -16,7 +17,7 @@ namespace {
 constexpr int kPlanarWidth = 640, kPlanarHeight = 350;
 constexpr int kLinearWidth = 320, kLinearHeight = 200;
 constexpr int kTextWidth = 640, kTextHeight = 400;
-constexpr int kPlanarColumns = kPlanarWidth / 8;
+constexpr uint32_t kPlanarColumns = kPlanarWidth / 8;
 
 // Byte b of a plane spread so that its bit 7 (the leftmost pixel) lands in bit 0, bit 6 in
 // bit 4, and so on: OR-ing four planes shifted by 0..3 gives eight 4-bit colours, pixel k in
@@ -61,47 +62,130 @@ void Vga::Render(Frame& out) const {
   }
 }
 
-void Vga::RenderPlanar(Frame& out) const {
+void Vga::ResolvePlanarColours(PlanarColours& c) const {
   // Colour -> colour plane enable -> palette -> DAC index -> RGB, for the 16 colours.
   const uint8_t planeEnable = attr_[attr::kColourPlaneEnable] & gc::kPlaneBits;
   const uint8_t select = attr_[attr::kColourSelect];
   const bool p54 = attr_[attr::kModeControl] & attr::kModeControlP54Select;
-  std::array<uint64_t, 16> rgb{};
-  for (int c = 0; c < 16; ++c) {
-    uint8_t index = attr_[c & planeEnable] & attr::kPaletteBits;
+  for (int i = 0; i < 16; ++i) {
+    uint8_t index = attr_[i & planeEnable] & attr::kPaletteBits;
     if (p54) index = (index & 0x0F) | (select & attr::kColourSelect54) << 4;
     index = (index | (select & attr::kColourSelect76) << 4) & dacMask_;
     const uint8_t* e = &dac_[index * 3];
-    rgb[c] = Widen(e[0]) | Widen(e[1]) << 8 | Widen(e[2]) << 16;
+    c.rgb[i] = Widen(e[0]) | Widen(e[1]) << 8 | Widen(e[2]) << 16;
   }
-  // Two neighbouring pixels (left colour in the low nibble) as six bytes.
-  std::array<uint64_t, 256> pair;
-  for (int i = 0; i < 256; ++i) pair[i] = rgb[i & 15] | rgb[i >> 4] << 24;
+  for (int i = 0; i < 256; ++i) c.pair[i] = c.rgb[i & 15] | c.rgb[i >> 4] << 24;
+}
 
-  SizeFrame(out, kPlanarWidth, kPlanarHeight);
+void Vga::RenderColumns(const PlanarColours& c, uint8_t* dst, uint32_t address,
+                        uint32_t count) const {
   const uint8_t* p0 = planes_[0].data();
   const uint8_t* p1 = planes_[1].data();
   const uint8_t* p2 = planes_[2].data();
   const uint8_t* p3 = planes_[3].data();
-  const uint32_t start = StartAddress();
-  const uint32_t lineBytes = LineBytes();
-  const uint32_t compare = LineCompare();
-  uint8_t* dst = out.rgb.data();
-  for (uint32_t y = 0; y < kPlanarHeight; ++y) {
-    // The line compare restarts the memory address at 0 on the line after it.
-    const uint32_t address = y <= compare ? start + y * lineBytes : (y - compare - 1) * lineBytes;
-    for (uint32_t col = 0; col < kPlanarColumns; ++col, dst += 24) {
-      const uint32_t o = (address + col) & 0xFFFF;
-      const uint32_t c =
-          kSpread[p0[o]] | kSpread[p1[o]] << 1 | kSpread[p2[o]] << 2 | kSpread[p3[o]] << 3;
-      const uint64_t a = pair[c & 0xFF], b = pair[(c >> 8) & 0xFF];
-      const uint64_t d = pair[(c >> 16) & 0xFF], e = pair[c >> 24];
-      const uint64_t w0 = a | b << 48, w1 = b >> 16 | d << 32, w2 = d >> 32 | e << 16;
-      std::memcpy(dst, &w0, 8);
-      std::memcpy(dst + 8, &w1, 8);
-      std::memcpy(dst + 16, &w2, 8);
-    }
+  for (uint32_t col = 0; col < count; ++col, dst += 24) {
+    const uint32_t o = (address + col) & 0xFFFF;
+    const uint32_t k =
+        kSpread[p0[o]] | kSpread[p1[o]] << 1 | kSpread[p2[o]] << 2 | kSpread[p3[o]] << 3;
+    const uint64_t a = c.pair[k & 0xFF], b = c.pair[(k >> 8) & 0xFF];
+    const uint64_t d = c.pair[(k >> 16) & 0xFF], e = c.pair[k >> 24];
+    const uint64_t w0 = a | b << 48, w1 = b >> 16 | d << 32, w2 = d >> 32 | e << 16;
+    std::memcpy(dst, &w0, 8);
+    std::memcpy(dst + 8, &w1, 8);
+    std::memcpy(dst + 16, &w2, 8);
   }
+}
+
+uint32_t Vga::LineAddress(uint32_t y) const {
+  // The line compare restarts the memory address at 0 on the line after it.
+  const uint32_t compare = LineCompare();
+  return (y <= compare ? StartAddress() + y * LineBytes() : (y - compare - 1) * LineBytes()) &
+         0xFFFF;
+}
+
+void Vga::RenderPlanar(Frame& out) const {
+  PlanarColours colours;
+  ResolvePlanarColours(colours);
+  SizeFrame(out, kPlanarWidth, kPlanarHeight);
+  uint8_t* dst = out.rgb.data();
+  for (uint32_t y = 0; y < kPlanarHeight; ++y, dst += kPlanarWidth * 3) {
+    RenderColumns(colours, dst, LineAddress(y), kPlanarColumns);
+  }
+}
+
+bool Vga::Unchanged(uint32_t start, uint32_t count) const {
+  constexpr uint32_t kBlocks = 65536 >> kBlockShift;
+  const uint32_t first = start >> kBlockShift, last = (start + count - 1) >> kBlockShift;
+  for (uint32_t b = first; b <= last; ++b) {
+    if (blockStamp_[b % kBlocks] == stamp_) return false;
+  }
+  return true;
+}
+
+void Vga::GatherLine(uint32_t address, uint8_t* bytes) const {
+  const uint32_t first = std::min<uint32_t>(kPlanarColumns, 0x10000 - address);
+  for (int p = 0; p < 4; ++p, bytes += kPlanarColumns) {
+    std::memcpy(bytes, &planes_[p][address], first);
+    std::memcpy(bytes + first, &planes_[p][0], kPlanarColumns - first);  // past the wrap
+  }
+}
+
+void Vga::RenderChanges(Frame& out) {
+  if (mode_ != 0x10 || !DisplayEnabled()) {
+    Render(out);
+    shownValid_ = false;
+    ++stamp_;
+    return;
+  }
+  PlanarColours colours;
+  ResolvePlanarColours(colours);
+  SizeFrame(out, kPlanarWidth, kPlanarHeight);
+  const bool keep = shownValid_ && shownPixels_ == out.rgb.data() && colours.rgb == shownColours_;
+  constexpr uint32_t kColumnBytes = 24, kLineRgb = kPlanarWidth * 3;
+  uint8_t* line = out.rgb.data();
+  std::array<uint8_t, kLineSourceBytes> now;
+  for (uint32_t y = 0; y < kPlanarHeight; ++y, line += kLineRgb) {
+    const uint32_t address = LineAddress(y), before = shownAddress_[y];
+    uint8_t* shown = &shownBytes_[y * kLineSourceBytes];
+    shownAddress_[y] = address;
+    if (keep) {
+      // A pan moves a line's pixels by whole columns, and only the columns it brings in are
+      // new, as long as no write reached the bytes it keeps.
+      const uint32_t ahead = (address - before) & 0xFFFF, behind = (before - address) & 0xFFFF;
+      if (ahead < kPlanarColumns && Unchanged(address, kPlanarColumns - ahead)) {
+        if (ahead == 0) continue;
+        const uint32_t kept = kPlanarColumns - ahead;
+        std::memmove(line, line + ahead * kColumnBytes, kept * kColumnBytes);
+        RenderColumns(colours, line + kept * kColumnBytes, address + kept, ahead);
+        shownBytesKnown_[y] = false;
+        continue;
+      }
+      if (behind < kPlanarColumns && Unchanged(before, kPlanarColumns - behind)) {
+        const uint32_t kept = kPlanarColumns - behind;
+        std::memmove(line + behind * kColumnBytes, line, kept * kColumnBytes);
+        RenderColumns(colours, line, address, behind);
+        shownBytesKnown_[y] = false;
+        continue;
+      }
+      // Written over: a line drawn again each frame with what it showed (a strip that stays
+      // in place while the rest pans) need not be drawn again. The bytes it showed are kept
+      // from its last full drawing on, for as long as nothing else moved it.
+      if (shownBytesKnown_[y]) {
+        GatherLine(address, now.data());
+        if (std::memcmp(now.data(), shown, kLineSourceBytes) == 0) continue;
+        RenderColumns(colours, line, address, kPlanarColumns);
+        std::memcpy(shown, now.data(), kLineSourceBytes);
+        continue;
+      }
+    }
+    RenderColumns(colours, line, address, kPlanarColumns);
+    GatherLine(address, shown);
+    shownBytesKnown_[y] = true;
+  }
+  shownValid_ = true;
+  shownPixels_ = out.rgb.data();
+  shownColours_ = colours.rgb;
+  ++stamp_;
 }
 
 void Vga::RenderLinear(Frame& out) const {

@@ -40,11 +40,7 @@ Vga::VerticalTiming Vga::Vertical() const {
 }
 
 uint8_t Vga::Status(uint64_t now) const {
-  const VerticalTiming v = Vertical();
-  return StatusAtDot(DotAt(now), v.displayedLines, v.retraceStart, v.retraceEnd);
-}
-
-uint64_t Vga::NextStatusChange(uint64_t now) const {
+  if (now >= statusFrom_ && now < statusUntil_) return statusValue_;
   const VerticalTiming v = Vertical();
   uint64_t dot = DotAt(now);
   const uint8_t current = StatusAtDot(dot, v.displayedLines, v.retraceStart, v.retraceEnd);
@@ -64,10 +60,19 @@ uint64_t Vga::NextStatusChange(uint64_t now) const {
       if (v.retraceEnd > line && v.retraceEnd < next) next = v.retraceEnd;
       dot = lineStart + (next - line) * VgaTiming::kDotsPerLine;
     }
-    if (StatusAtDot(dot, v.displayedLines, v.retraceStart, v.retraceEnd) != current) {
-      return TimeOfDot(dot);
-    }
+    if (StatusAtDot(dot, v.displayedLines, v.retraceStart, v.retraceEnd) != current) break;
   }
+  // A polling program reads again at once, and the machine then asks for the next change:
+  // both are answered from this stretch.
+  statusFrom_ = now;
+  statusUntil_ = TimeOfDot(dot);
+  statusValue_ = current;
+  return current;
+}
+
+uint64_t Vga::NextStatusChange(uint64_t now) const {
+  Status(now);
+  return statusUntil_;
 }
 
 uint64_t Vga::NextRetraceStart(uint64_t now) const {

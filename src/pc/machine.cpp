@@ -94,16 +94,6 @@ void Machine::Out(uint16_t port, uint8_t value) {
   InterruptPoint();
 }
 
-uint8_t Machine::VideoRead(uint16_t offset) {
-  Spend(Costs::kVideo);
-  return vga_.ReadMemory(offset);
-}
-
-void Machine::VideoWrite(uint16_t offset, uint8_t value) {
-  Spend(Costs::kVideo);
-  vga_.WriteMemory(offset, value);
-}
-
 void Machine::Int(uint8_t vector, Regs& regs) {
   Spend(Costs::kInterrupt);
   InterruptPoint();

@@ -91,8 +91,16 @@ class Machine {
     Out(port, value & 0xFF);
     Out(port + 1, value >> 8);
   }
-  uint8_t VideoRead(uint16_t offset);
-  void VideoWrite(uint16_t offset, uint8_t value);
+  // Here rather than out of line: the drawing code's latch copies make these the most
+  // frequent calls of all.
+  uint8_t VideoRead(uint16_t offset) {
+    Spend(Costs::kVideo);
+    return vga_.ReadMemory(offset);
+  }
+  void VideoWrite(uint16_t offset, uint8_t value) {
+    Spend(Costs::kVideo);
+    vga_.WriteMemory(offset, value);
+  }
   void Int(uint8_t vector, Regs& regs);
   void DisableInterrupts() { interruptsEnabled_ = false; }
   void EnableInterrupts();

@@ -122,7 +122,12 @@ class Vga {
   void ResolvePlanarColours(PlanarColours& c) const;
   // `count` columns of eight pixels from memory address `address` on (wrapping at 64 KiB).
   void RenderColumns(const PlanarColours& c, uint8_t* dst, uint32_t address, uint32_t count) const;
-  uint32_t LineAddress(uint32_t y) const;  // the memory address that screen line y starts at
+  // Where each screen line starts in memory, from the CRTC registers of the moment.
+  struct LineAddresses {
+    uint32_t start, bytes, compare;
+    uint32_t At(uint32_t y) const;
+  };
+  LineAddresses ScanLines() const;
   void RenderPlanar(Frame& out) const;
   void RenderLinear(Frame& out) const;
   // Whether no write reached memory bytes start .. start+count-1 since the last RenderChanges.

@@ -96,20 +96,23 @@ void Vga::RenderColumns(const PlanarColours& c, uint8_t* dst, uint32_t address,
   }
 }
 
-uint32_t Vga::LineAddress(uint32_t y) const {
+Vga::LineAddresses Vga::ScanLines() const {
+  return {StartAddress(), LineBytes(), LineCompare()};
+}
+
+uint32_t Vga::LineAddresses::At(uint32_t y) const {
   // The line compare restarts the memory address at 0 on the line after it.
-  const uint32_t compare = LineCompare();
-  return (y <= compare ? StartAddress() + y * LineBytes() : (y - compare - 1) * LineBytes()) &
-         0xFFFF;
+  return (y <= compare ? start + y * bytes : (y - compare - 1) * bytes) & 0xFFFF;
 }
 
 void Vga::RenderPlanar(Frame& out) const {
   PlanarColours colours;
   ResolvePlanarColours(colours);
   SizeFrame(out, kPlanarWidth, kPlanarHeight);
+  const LineAddresses lines = ScanLines();
   uint8_t* dst = out.rgb.data();
   for (uint32_t y = 0; y < kPlanarHeight; ++y, dst += kPlanarWidth * 3) {
-    RenderColumns(colours, dst, LineAddress(y), kPlanarColumns);
+    RenderColumns(colours, dst, lines.At(y), kPlanarColumns);
   }
 }
 
@@ -142,10 +145,11 @@ void Vga::RenderChanges(Frame& out) {
   SizeFrame(out, kPlanarWidth, kPlanarHeight);
   const bool keep = shownValid_ && shownPixels_ == out.rgb.data() && colours.rgb == shownColours_;
   constexpr uint32_t kColumnBytes = 24, kLineRgb = kPlanarWidth * 3;
+  const LineAddresses lines = ScanLines();
   uint8_t* line = out.rgb.data();
   std::array<uint8_t, kLineSourceBytes> now;
   for (uint32_t y = 0; y < kPlanarHeight; ++y, line += kLineRgb) {
-    const uint32_t address = LineAddress(y), before = shownAddress_[y];
+    const uint32_t address = lines.At(y), before = shownAddress_[y];
     uint8_t* shown = &shownBytes_[y * kLineSourceBytes];
     shownAddress_[y] = address;
     if (keep) {

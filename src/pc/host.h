@@ -35,6 +35,9 @@ class Host {
   // Rendered sound, interleaved stereo 16-bit samples at AudioRate().
   virtual void Audio(const int16_t* samples, size_t frames) { (void)samples; (void)frames; }
   virtual int AudioRate() const { return 48000; }
+  // False for a host that throws the sound away: then none is rendered, which no program can
+  // tell (it never hears it), and a run costs the music nothing.
+  virtual bool WantsAudio() const { return true; }
 
   // A note from the machine for the person running it (standard error).
   virtual void Note(const std::string& text);

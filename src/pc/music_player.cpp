@@ -51,6 +51,7 @@ class MusicPlayer : public Resident {
   void Advance(Machine& machine, uint64_t now) override {
     if (rate_ == 0) rate_ = static_cast<uint32_t>(std::max(machine.host().AudioRate(), 1));
     uint64_t target = AudioFramesAt(now, rate_);
+    if (!machine.host().WantsAudio()) rendered_ = std::max(rendered_, target);
     while (rendered_ < target) {
       size_t n = static_cast<size_t>(std::min<uint64_t>(target - rendered_, kBlockFrames));
       Render(machine, n);

@@ -74,6 +74,7 @@ class HeadlessHost : public pc::Host {
   void Stdout(const uint8_t* data, size_t size) override;
   void Note(const std::string& text) override;
   void Audio(const int16_t* samples, size_t frames) override;
+  bool WantsAudio() const override { return audio_ != nullptr; }  // only --audio keeps it
 
   static std::string RecordName(uint64_t frameNumber);  // "frame-000001.png"
 

@@ -103,13 +103,15 @@ void BM_DrawPage(benchmark::State& state) {
 BENCHMARK(BM_DrawPage)->Unit(benchmark::kMicrosecond);
 
 // Turns of the longest article, forwards to its end, back to its start, and so on: each one
-// the page drawn off screen and the 41-frame slide, with the music playing when the issue's
-// configuration says so. The speed-up is virtual time over wall time.
+// the page drawn off screen and the 41-frame slide, the music playing when the issue's
+// configuration says so. Arg sound 0: the sound is not wanted, as in lumo-headless without
+// --audio; 1: it is rendered, as for --audio and the desktop. The speed-up is virtual time
+// over wall time.
 void BM_TurnPage(benchmark::State& state) {
   bench::BenchIssue issue;
   const bench::Article article = bench::LongestArticle(issue.dir());
   if (article.pages < 3) return state.SkipWithError("the issue has no article of 3 pages");
-  bench::QuietHost host;
+  bench::QuietHost host(state.range(0) != 0);
   Reading reading(issue.dir(), host, article.item);
   Label(state, issue, article);
   auto& r = reading.p.s.reader;
@@ -126,7 +128,7 @@ void BM_TurnPage(benchmark::State& state) {
   state.counters["frames"] = static_cast<double>(reading.m.FrameNumber() - startFrames) / n;
   state.counters["speedup"] = benchmark::Counter(virtualNs / 1e9, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TurnPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TurnPage)->ArgName("sound")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Runs the reader until it shows the first frame of the menu, waiting for input: start-up
 // from LoadConfig on, the two titles with their fades included.

@@ -12,13 +12,19 @@
 
 namespace bench {
 
-// A host that shows nothing, feeds nothing and keeps nothing.
+// A host that shows nothing, feeds nothing and keeps nothing: lumo-headless without its
+// outputs. With `sound`, it asks for the music to be rendered (as --audio and the desktop do).
 class QuietHost : public pc::Host {
  public:
+  explicit QuietHost(bool sound = false) : sound_(sound) {}
   void Present(const pc::Frame&) override {}
   uint64_t Service(pc::Machine&, uint64_t, bool) override { return UINT64_MAX; }
   void Stdout(const uint8_t*, size_t) override {}
   void Note(const std::string&) override {}
+  bool WantsAudio() const override { return sound_; }
+
+ private:
+  bool sound_;
 };
 
 class BenchIssue {

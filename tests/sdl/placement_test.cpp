@@ -146,24 +146,31 @@ TEST(Pacer, SleepsAheadCatchesUpALittleAndLetsGoOfTheRest) {
   EXPECT_EQ(p.WallFor(1100 * kMs), 52'000 * kMs - Pacer::kMaxLagNs);
 }
 
-TEST(AudioPlan, CushionAfterUnderrunAndBoundedQueue) {
-  struct Case {
-    size_t queued, chunk;
-    AudioPlan expect;
-  };
-  // Cushion 960 frames, at most 1800 queued.
-  const Case cases[] = {
-      {0, 686, {960, 0}},      // the queue ran dry: silence first, so the next chunk is in time
-      {500, 686, {0, 0}},
-      {1114, 686, {0, 0}},     // exactly full
-      {1500, 686, {0, 386}},   // too far ahead: the oldest part of the chunk goes
-      {1800, 686, {0, 686}},
-      {0, 5000, {960, 4160}},  // a long chunk after an underrun keeps its newest part
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.queued << " + " << c.chunk);
-    EXPECT_EQ(PlanAudio(c.queued, c.chunk, 960, 1800), c.expect);
+TEST(AudioQueue, CushionAfterUnderrunAndAHardBound) {
+  AudioQueue q;
+  EXPECT_EQ(q.Plan(0, 686), (AudioPlan{AudioQueue::kCushionFrames, 0}));  // ran dry: silence first
+  EXPECT_EQ(q.Plan(2000, 686), (AudioPlan{0, 2000 + 686 - AudioQueue::kMostFrames}));
+  EXPECT_EQ(q.Plan(2500, 686), (AudioPlan{0, 686}));  // the whole chunk, at most
+  AudioQueue fresh;  // a long chunk after an underrun keeps its newest part
+  EXPECT_EQ(fresh.Plan(0, 5000), (AudioPlan{480, 5000 + 480 - AudioQueue::kMostFrames}));
+}
+
+TEST(AudioQueue, TheSwingOfTurnsCostsNothingAStandingSurplusIsDropped) {
+  AudioQueue q;
+  // Card periods and frames taking turns: the queue swings between 300 and 1300.
+  for (int i = 0; i < 500; ++i) ASSERT_EQ(q.Plan(i % 2 ? 300 : 1300, 686), AudioPlan{}) << i;
+  // Never below 1500 for a window: down to the steady level at the window's end, once.
+  AudioQueue ahead;
+  int dropped = 0;
+  for (int i = 0; i < AudioQueue::kWindowChunks; ++i) {
+    AudioPlan p = ahead.Plan(i % 2 ? 1500 : 1800, 300);
+    if (p.skipFrames) {
+      EXPECT_EQ(i, AudioQueue::kWindowChunks - 1);
+      EXPECT_EQ(p.skipFrames, 300u);  // 540 wanted, one chunk's worth at most
+      ++dropped;
+    }
   }
+  EXPECT_EQ(dropped, 1);
 }
 
 }  // namespace

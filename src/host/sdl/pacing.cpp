@@ -21,12 +21,22 @@ void Pacer::Keep(uint64_t virt, uint64_t wall) {
   if (wall > due && wall - due > kMaxLagNs) Start(virt, wall - kMaxLagNs);
 }
 
-AudioPlan PlanAudio(size_t queuedFrames, size_t chunkFrames, size_t cushionFrames,
-                    size_t highFrames) {
+AudioPlan AudioQueue::Plan(size_t queued, size_t chunk) {
   AudioPlan plan;
-  if (queuedFrames == 0) plan.silenceFrames = std::min(cushionFrames, highFrames);
-  size_t total = queuedFrames + plan.silenceFrames + chunkFrames;
-  if (total > highFrames) plan.skipFrames = std::min(chunkFrames, total - highFrames);
+  if (queued == 0) {
+    plan.silenceFrames = kCushionFrames;
+    lowest_ = SIZE_MAX;
+    seen_ = 0;
+  } else {
+    lowest_ = std::min(lowest_, queued);
+    if (++seen_ >= kWindowChunks) {
+      if (lowest_ > kSteadyFrames) plan.skipFrames = std::min(chunk, lowest_ - kSteadyFrames);
+      lowest_ = SIZE_MAX;
+      seen_ = 0;
+    }
+  }
+  size_t total = queued + plan.silenceFrames + chunk - plan.skipFrames;
+  if (total > kMostFrames) plan.skipFrames = std::min(chunk, plan.skipFrames + total - kMostFrames);
   return plan;
 }
 

@@ -31,15 +31,31 @@ class Pacer {
   uint64_t wallAnchor_ = 0;
 };
 
-// What to do with a chunk of rendered sound so that the queue ahead of the sound card stays
-// short: after an underrun (an empty queue) lay down a cushion of silence first; never let the
-// queue grow past `highFrames`, dropping the oldest part of the chunk instead.
+// What to do with each chunk of rendered sound so that the queue ahead of the sound card stays
+// short. The queue swings by about a chunk and a card period as the two take turns; what
+// matters is its low point. After an underrun (an empty queue) a cushion of silence goes first.
+// When even the low point stays above kSteadyFrames for a while (the card runs slower than the
+// clock, or the machine caught up after a stall), the surplus is dropped from the oldest part of
+// a chunk; and the queue never grows past kMostFrames.
 struct AudioPlan {
   size_t silenceFrames = 0;  // queued before the chunk
   size_t skipFrames = 0;     // dropped from the start of the chunk
   bool operator==(const AudioPlan&) const = default;
 };
-AudioPlan PlanAudio(size_t queuedFrames, size_t chunkFrames, size_t cushionFrames,
-                    size_t highFrames);
+
+class AudioQueue {
+ public:
+  static constexpr size_t kCushionFrames = 480;  // 10 ms at 48 kHz
+  static constexpr size_t kSteadyFrames = 960;   // 20 ms
+  static constexpr size_t kMostFrames = 2160;    // 45 ms
+  static constexpr int kWindowChunks = 64;       // about a second of frame-sized chunks
+
+  // `queued`: frames waiting ahead of the card now; `chunk`: frames about to be queued.
+  AudioPlan Plan(size_t queued, size_t chunk);
+
+ private:
+  size_t lowest_ = SIZE_MAX;  // the queue's low point in this window
+  int seen_ = 0;
+};
 
 }  // namespace sdlhost

@@ -12,12 +12,10 @@
 namespace sdlhost {
 namespace {
 
-// Sound: the card's own buffer, a cushion laid down after an underrun, and the most queued
-// ahead of it; together under 50 ms from the machine's clock to the speaker.
-constexpr int kDeviceFrames = 512;
-constexpr size_t kCushionFrames = 960;   // 20 ms
-constexpr size_t kHighFrames = 1800;     // 37.5 ms
-constexpr int kBytesPerFrame = 4;        // stereo, 16 bits
+// Sound: the card's own buffer (5 ms) ahead of our queue (AudioQueue: at most 45 ms, mostly
+// 20 to 35), so under 50 ms from the machine's clock to the speaker.
+constexpr int kDeviceFrames = 256;
+constexpr int kBytesPerFrame = 4;  // stereo, 16 bits
 constexpr uint64_t kPumpGapNs = 1'000'000;
 
 SDL_ScaleMode ModeFor(Filter f) { return f == Filter::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear; }
@@ -497,7 +495,7 @@ void SdlHost::Stdout(const uint8_t* data, size_t size) {
 void SdlHost::Audio(const int16_t* samples, size_t frames) {
   if (!audio_ || frames == 0) return;
   size_t queued = SDL_GetQueuedAudioSize(audio_) / kBytesPerFrame;
-  AudioPlan plan = PlanAudio(queued, frames, kCushionFrames, kHighFrames);
+  AudioPlan plan = audioQueue_.Plan(queued, frames);
   if (plan.silenceFrames) {
     std::vector<int16_t> silence(plan.silenceFrames * 2, 0);
     SDL_QueueAudio(audio_, silence.data(), static_cast<Uint32>(silence.size() * sizeof(int16_t)));

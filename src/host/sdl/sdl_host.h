@@ -46,6 +46,7 @@ class SdlHost : public pc::Host {
   void Stdout(const uint8_t* data, size_t size) override;
   void Audio(const int16_t* samples, size_t frames) override;
   int AudioRate() const override { return kAudioRate; }
+  bool WantsAudio() const override { return audio_ != 0; }  // muted: no music is rendered
 
  private:
   static constexpr int kAudioRate = 48000;
@@ -83,6 +84,7 @@ class SdlHost : public pc::Host {
   bool targets_ = false;              // the renderer can draw into textures
   uint64_t presentIntervalNs_ = 0;    // with vsync: about one refresh of the display
   SDL_AudioDeviceID audio_ = 0;
+  AudioQueue audioQueue_;
 
   pc::Frame shown_;               // the machine's latest picture
   bool uploadPending_ = false;    // shown_ is not in the texture yet

@@ -1,6 +1,5 @@
 // lumo: the reader in a desktop window.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,8 +22,10 @@ bool DisplayNamed() {
 }
 
 int NoDisplay(const std::string& why) {
-  std::fprintf(stderr, "lumo: no display to open a window on (%s); lumo-headless runs the reader without one\n",
-               why.c_str());
+  std::fprintf(
+      stderr,
+      "lumo: no display to open a window on (%s); lumo-headless runs the reader without one\n",
+      why.c_str());
   return 2;
 }
 
@@ -39,8 +40,10 @@ int main(int argc, char** argv) {
   bool noMouse = false;
   std::string screenshots = ".";
   app.add_option("DIR", dir, "the issue's folder: holds lumo.prg and lumo.cfg (default: here)");
-  app.add_flag("--fullscreen", options.fullscreen, "start in fullscreen (Alt+Enter or F11 toggle it)");
-  app.add_option("--scale", scale, "initial window size as a multiple of 640x480 (default: what fits)")
+  app.add_flag("--fullscreen", options.fullscreen,
+               "start in fullscreen (Alt+Enter or F11 toggle it)");
+  app.add_option("--scale", scale,
+                 "initial window size as a multiple of 640x480 (default: what fits)")
       ->check(CLI::PositiveNumber);
   app.add_option("--filter", filter, "scaling: sharp (default), nearest or linear")
       ->check(CLI::IsMember({"sharp", "nearest", "linear"}));

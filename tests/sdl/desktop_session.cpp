@@ -109,7 +109,8 @@ void Child::Kill() {
   }
 }
 
-Result RunCommand(const std::vector<std::string>& argv, const Env& env, std::chrono::milliseconds timeout) {
+Result RunCommand(const std::vector<std::string>& argv, const Env& env,
+                  std::chrono::milliseconds timeout) {
   testing_support::TempDir scratch;
   Result r;
   std::vector<std::string> full = argv;
@@ -154,10 +155,12 @@ std::optional<std::string> Xvfb::Start(int width, int height) {
     if (access(d, X_OK) == 0) xvfb = d;
   if (xvfb.empty()) xvfb = "/usr/bin/Xvfb";
   // -displayfd: the server picks a free display itself and says which.
-  std::vector<std::string> argv = {xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                   std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                   "-nolisten", "tcp", "-noreset"};
-  bool started = server_.Start(argv, {}, scratch_, scratch_ / "xvfb.out", scratch_ / "xvfb.err", fds[1]);
+  std::vector<std::string> argv = {
+      xvfb,        "-displayfd", std::to_string(fds[1]),
+      "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+      "-nolisten", "tcp",        "-noreset"};
+  bool started =
+      server_.Start(argv, {}, scratch_, scratch_ / "xvfb.out", scratch_ / "xvfb.err", fds[1]);
   close(fds[1]);
   if (!started) {
     close(fds[0]);
@@ -177,7 +180,8 @@ std::optional<std::string> Xvfb::Start(int width, int height) {
   close(fds[0]);
   if (number.find('\n') == std::string::npos) {
     std::string err = ReadText(scratch_ / "xvfb.err");
-    return "Xvfb did not start: " + (err.empty() ? std::string("no display number") : err.substr(0, 300));
+    return "Xvfb did not start: " +
+           (err.empty() ? std::string("no display number") : err.substr(0, 300));
   }
   display_ = ":" + number.substr(0, number.find('\n'));
   return std::nullopt;
@@ -205,7 +209,9 @@ bool Desktop::Start(const fs::path& dir, const std::vector<std::string>& args, s
   std::vector<std::string> argv = {testing_support::ToolPath("lumo").string(), dir.string(),
                                    "--screenshots", screenshots().string()};
   argv.insert(argv.end(), args.begin(), args.end());
-  Env env = {{"DISPLAY", x_.display()}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""},
+  Env env = {{"DISPLAY", x_.display()},
+             {"WAYLAND_DISPLAY", ""},
+             {"SDL_VIDEODRIVER", ""},
              {"SDL_AUDIODRIVER", "dummy"}};
   if (!lumo_.Start(argv, env, dir, scratch_ / "lumo.out", scratch_ / "lumo.err")) {
     why = "lumo could not be started";

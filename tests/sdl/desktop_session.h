@@ -46,7 +46,7 @@ struct Result {
 };
 // Runs a command to its end (at most `timeout`) and returns what it printed.
 Result RunCommand(const std::vector<std::string>& argv, const Env& env = {},
-           std::chrono::milliseconds timeout = std::chrono::seconds(30));
+                  std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 std::string ReadText(const std::filesystem::path& path);
 bool OnPath(const std::string& program);
@@ -72,7 +72,8 @@ class Desktop {
   ~Desktop();
 
   // Starts lumo on `dir` and waits for its window. False (with the reason) when no window came.
-  bool Start(const std::filesystem::path& dir, const std::vector<std::string>& args, std::string& why);
+  bool Start(const std::filesystem::path& dir, const std::vector<std::string>& args,
+             std::string& why);
   const std::string& window() const { return window_; }
   sdlhost::Size WindowSize();
   bool Resize(int w, int h);

@@ -21,9 +21,9 @@ TEST(Placement, FourByThreeCentredWithBars) {
       {1920, 1080, {240, 0, 1440, 1080}},  // bars left and right
       {1280, 1024, {0, 32, 1280, 960}},    // bars above and below
       {800, 800, {0, 100, 800, 600}},
-      {1000, 700, {33, 0, 933, 700}},      // 933.3 wide, rounded
+      {1000, 700, {33, 0, 933, 700}},  // 933.3 wide, rounded
       {701, 500, {17, 0, 667, 500}},
-      {640, 350, {86, 0, 467, 350}},       // the native size is not the shown shape
+      {640, 350, {86, 0, 467, 350}},  // the native size is not the shown shape
       {3, 1, {1, 0, 1, 1}},
       {0, 0, {0, 0, 0, 0}},
   };
@@ -42,10 +42,10 @@ TEST(Placement, EveryWindowSizeGetsTheWidestCentredFourByThree) {
       ASSERT_GE(r.y, 0);
       ASSERT_LE(r.x + r.w, w);
       ASSERT_LE(r.y + r.h, h);
-      ASSERT_TRUE(r.w == w || r.h == h);                       // touches two sides
-      ASSERT_LE(std::abs((w - r.x - r.w) - r.x), 1);           // centred
+      ASSERT_TRUE(r.w == w || r.h == h);              // touches two sides
+      ASSERT_LE(std::abs((w - r.x - r.w) - r.x), 1);  // centred
       ASSERT_LE(std::abs((h - r.y - r.h) - r.y), 1);
-      ASSERT_LE(std::abs(r.w * 3 - r.h * 4), 4);               // within a pixel of 4:3
+      ASSERT_LE(std::abs(r.w * 3 - r.h * 4), 4);  // within a pixel of 4:3
     }
   }
 }
@@ -66,15 +66,15 @@ TEST(MouseMapping, CornersCentreAndBars) {
       {1920, 1080, 240, 0, {0, 0, true}},
       {1920, 1080, 1679, 1079, {639, 349, true}},
       {1920, 1080, 960, 540, {320, 175, true}},
-      {1920, 1080, 100, 540, {0, 175, false}},     // on the left bar: clamped to the edge
-      {1920, 1080, 1800, 10, {639, 3, false}},     // on the right bar
+      {1920, 1080, 100, 540, {0, 175, false}},  // on the left bar: clamped to the edge
+      {1920, 1080, 1800, 10, {639, 3, false}},  // on the right bar
       // 800x800: picture 800x600 from y = 100.
-      {800, 800, 400, 50, {320, 0, false}},        // top bar
+      {800, 800, 400, 50, {320, 0, false}},  // top bar
       {800, 800, 400, 99, {320, 0, false}},
       {800, 800, 400, 100, {320, 0, true}},
       {800, 800, 400, 699, {320, 349, true}},
-      {800, 800, 400, 700, {320, 349, false}},     // bottom bar
-      {800, 800, -20, 900, {0, 349, false}},       // outside the window
+      {800, 800, 400, 700, {320, 349, false}},  // bottom bar
+      {800, 800, -20, 900, {0, 349, false}},    // outside the window
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.ww << "x" << c.wh << " at " << c.x << "," << c.y);
@@ -85,8 +85,8 @@ TEST(MouseMapping, CornersCentreAndBars) {
 
 // The middle of each shown screen pixel maps back to that pixel, at window sizes of every kind.
 TEST(MouseMapping, InvertsTheScalingAtEveryPixel) {
-  const int sizes[][2] = {{640, 480}, {1280, 960}, {1920, 1080}, {1000, 700}, {700, 1000},
-                          {1366, 768}, {2560, 1440}};
+  const int sizes[][2] = {{640, 480},  {1280, 960}, {1920, 1080}, {1000, 700},
+                          {700, 1000}, {1366, 768}, {2560, 1440}};
   for (auto [ww, wh] : sizes) {
     Rect r = PlacePicture(ww, wh);
     SCOPED_TRACE(testing::Message() << ww << "x" << wh);
@@ -113,11 +113,11 @@ TEST(Filter, NamesAndSharpPrescale) {
     Size expect;
   };
   const Case cases[] = {
-      {640, 480, 640, 350, {640, 350}},     // 1 x 1.37: all of it is the smooth fit
-      {1280, 960, 640, 350, {1280, 700}},   // 2 x 2
-      {1920, 1080, 640, 350, {1280, 1050}}, // 1440x1080: 2 x 3
-      {1280, 960, 320, 200, {1280, 800}},   // the titles: 4 x 4
-      {320, 240, 640, 350, {640, 350}},     // smaller than native: never below 1
+      {640, 480, 640, 350, {640, 350}},      // 1 x 1.37: all of it is the smooth fit
+      {1280, 960, 640, 350, {1280, 700}},    // 2 x 2
+      {1920, 1080, 640, 350, {1280, 1050}},  // 1440x1080: 2 x 3
+      {1280, 960, 320, 200, {1280, 800}},    // the titles: 4 x 4
+      {320, 240, 640, 350, {640, 350}},      // smaller than native: never below 1
       {1280, 960, 640, 400, {1280, 800}},
   };
   for (const Case& c : cases) {

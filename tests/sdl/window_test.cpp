@@ -43,7 +43,7 @@ TEST(DesktopReader, WithoutADisplaySaysSoInOneLineNamingLumoHeadless) {
   TempDir dir;
   authoring::WriteDemoIssue(dir.path(), false);
   Result r = RunCommand({testing_support::ToolPath("lumo").string(), dir.path().string(), "--mute"},
-                 {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
+                        {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "");
   ASSERT_FALSE(r.err.empty());
@@ -83,11 +83,12 @@ TEST_F(DesktopTest, WindowShowsTheProgramsFramesAndEndsInOrder) {
   authoring::WriteDemoIssue(dir.path(), false);
   fs::path rec = scratch_ / "frames";
   fs::create_directories(rec);
-  auto headless = RunTool("lumo-headless",
-                          {"--dir", dir.path().string(), "--record", rec.string(), "--max-seconds", "20"});
+  auto headless = RunTool("lumo-headless", {"--dir", dir.path().string(), "--record", rec.string(),
+                                            "--max-seconds", "20"});
   ASSERT_TRUE(headless.exitCode == 0 || headless.exitCode == 124) << headless.err;
   std::map<size_t, fs::path> frames;
-  for (const auto& f : fs::directory_iterator(rec)) frames.emplace(Hash(util::ReadPng(f.path())), f.path());
+  for (const auto& f : fs::directory_iterator(rec))
+    frames.emplace(Hash(util::ReadPng(f.path())), f.path());
   ASSERT_FALSE(frames.empty());
 
   Desktop d(x_, scratch_.path());
@@ -117,7 +118,7 @@ TEST_F(DesktopTest, WindowShowsTheProgramsFramesAndEndsInOrder) {
 // the program waits again.
 struct Step {
   std::string name;
-  std::string headless;                  // script lines (a `wait` is added)
+  std::string headless;  // script lines (a `wait` is added)
   std::function<void(Desktop&)> desktop;
 };
 
@@ -136,8 +137,9 @@ void CompareSession(const Xvfb& x, const fs::path& scratch, const fs::path& dir,
   testing_support::WriteText(scratch / "script.txt", script);
   fs::path snaps = scratch / "snaps";
   fs::create_directories(snaps);
-  auto headless = RunTool("lumo-headless", {"--dir", dir.string(), "--script", (scratch / "script.txt").string(),
-                                            "--snapshots", snaps.string(), "--max-seconds", "120"});
+  auto headless = RunTool("lumo-headless",
+                          {"--dir", dir.string(), "--script", (scratch / "script.txt").string(),
+                           "--snapshots", snaps.string(), "--max-seconds", "120"});
   if (!fs::exists(snaps / (steps[0].name + ".png"))) {
     ASSERT_EQ(headless.exitCode, 0) << headless.err;
     std::string said = headless.err.substr(0, headless.err.find_last_not_of('\n') + 1);
@@ -159,11 +161,16 @@ void CompareSession(const Xvfb& x, const fs::path& scratch, const fs::path& dir,
       // Both pictures are kept for a look.
       fs::path keep = fs::temp_directory_path() / "lumo-desktop-failures";
       fs::create_directories(keep);
-      fs::copy_file(expected, keep / (s.name + "-headless.png"), fs::copy_options::overwrite_existing);
-      if (last) util::WritePngRgb(keep / (s.name + "-window.png"), last->width, last->height, last->pixels);
-      fs::copy(d.screenshots(), keep / "screenshots", fs::copy_options::overwrite_existing | fs::copy_options::recursive);
-      ADD_FAILURE() << "step " << s.name << ": the window never showed lumo-headless's frame; last screenshot "
-                    << (last ? std::to_string(DifferentPixels(*last, want)) + " pixels off" : "missing")
+      fs::copy_file(expected, keep / (s.name + "-headless.png"),
+                    fs::copy_options::overwrite_existing);
+      if (last)
+        util::WritePngRgb(keep / (s.name + "-window.png"), last->width, last->height, last->pixels);
+      fs::copy(d.screenshots(), keep / "screenshots",
+               fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+      ADD_FAILURE() << "step " << s.name
+                    << ": the window never showed lumo-headless's frame; last screenshot "
+                    << (last ? std::to_string(DifferentPixels(*last, want)) + " pixels off"
+                             : "missing")
                     << " (both in " << keep.string() << ")";
     }
     // The last change of the picture comes a moment before the program is back in its input
@@ -172,8 +179,8 @@ void CompareSession(const Xvfb& x, const fs::path& scratch, const fs::path& dir,
     ++compared;
   }
   if (compared < steps.size())
-    std::cout << "compared " << compared << " of " << steps.size() << " steps; the program does not reach '"
-              << steps[compared].name << "' yet\n";
+    std::cout << "compared " << compared << " of " << steps.size()
+              << " steps; the program does not reach '" << steps[compared].name << "' yet\n";
   ASSERT_TRUE(d.RequestClose());
   EXPECT_EQ(d.Wait(20s), std::optional<int>(0)) << "closing the window ends the program with 0";
   EXPECT_EQ(UnexpectedLines(d.Stderr()), "");
@@ -188,7 +195,8 @@ TEST_F(DesktopTest, MatchesHeadlessAtTheMenuAfterAMoveAndInAnArticle) {
       {"pointer", "mouse 200 120", [](Desktop& d) { d.MouseToScreen(200, 120); }},
       {"article", "key enter", [](Desktop& d) { d.Key("Return"); }},
       {"turned", "key right", [](Desktop& d) { d.Key("Right"); }},
-      {"clicked", "click left 636 150", [](Desktop& d) {
+      {"clicked", "click left 636 150",
+       [](Desktop& d) {
          d.MouseToScreen(636, 150);
          d.Click(1);
        }},

@@ -18,7 +18,9 @@ constexpr int kDeviceFrames = 256;
 constexpr int kBytesPerFrame = 4;  // stereo, 16 bits
 constexpr uint64_t kPumpGapNs = 1'000'000;
 
-SDL_ScaleMode ModeFor(Filter f) { return f == Filter::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear; }
+SDL_ScaleMode ModeFor(Filter f) {
+  return f == Filter::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+}
 
 // Whether the system has a GPU that OpenGL could use. Without one, OpenGL is a software
 // rasteriser that costs some 80 MB and a thread a core, for pictures SDL's own software
@@ -74,7 +76,8 @@ bool SdlHost::Open(std::string& error) {
   SDL_SetWindowMinimumSize(window_, kBaseWidth / 4, kBaseHeight / 4);
 
   // Vsync where the driver has it; the emulation never waits on it (see CanDraw).
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  renderer_ =
+      SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) {
@@ -86,7 +89,8 @@ bool SdlHost::Open(std::string& error) {
   targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
   if (info.flags & SDL_RENDERER_PRESENTVSYNC) {
     SDL_DisplayMode mode{};
-    int hz = SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 && mode.refresh_rate > 0
+    int hz = SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 &&
+                     mode.refresh_rate > 0
                  ? mode.refresh_rate
                  : 60;
     // A little under one refresh, so that a present never waits for a second one.
@@ -288,7 +292,9 @@ void SdlHost::Handle(pc::Machine& machine, const SDL_Event& e, uint64_t now) {
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-      uint8_t bit = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 0;
+      uint8_t bit = e.button.button == SDL_BUTTON_LEFT    ? 1
+                    : e.button.button == SDL_BUTTON_RIGHT ? 2
+                                                          : 0;
       if (!bit) break;
       MouseAt(machine, e.button.x, e.button.y);
       Button(machine, bit, e.type == SDL_MOUSEBUTTONDOWN, now);

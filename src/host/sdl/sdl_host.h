@@ -24,7 +24,7 @@ struct SdlOptions {
   bool fullscreen = false;
   std::optional<int> scale;  // initial window size as a multiple of 640x480; none: fit the display
   Filter filter = Filter::Sharp;
-  bool mouseDriver = true;   // the machine has a mouse driver, so the program draws a pointer
+  bool mouseDriver = true;  // the machine has a mouse driver, so the program draws a pointer
   bool mute = false;
   std::filesystem::path screenshots = ".";
 };
@@ -81,8 +81,8 @@ class SdlHost : public pc::Host {
   SDL_Texture* native_ = nullptr;     // the frame at its own size
   SDL_Texture* prescaled_ = nullptr;  // Filter::Sharp: whole-number copies of it
   Size nativeSize_, prescaledSize_;
-  bool targets_ = false;              // the renderer can draw into textures
-  uint64_t presentIntervalNs_ = 0;    // with vsync: about one refresh of the display
+  bool targets_ = false;            // the renderer can draw into textures
+  uint64_t presentIntervalNs_ = 0;  // with vsync: about one refresh of the display
   SDL_AudioDeviceID audio_ = 0;
   AudioQueue audioQueue_;
 

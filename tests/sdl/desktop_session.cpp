@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +66,9 @@ bool Child::Start(const std::vector<std::string>& argv, const Env& env, const fs
   pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
+    // Ends with the test, whatever ends the test (a timeout's kill included): no X server or
+    // reader is left behind.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int in = open("/dev/null", O_RDONLY);

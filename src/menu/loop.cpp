@@ -93,6 +93,11 @@ void OpenSelectedItem(Program& p) {
   const auto& name = menu.ArticleIndex[item - 1].FileName;
   if (PrefixMatch("dzial", name) || PrefixMatch("empty", name)) return;
 
+  // The pointer goes before anything is drawn. The article's pages wipe a pointer over the main
+  // area, but nothing repaints one over the bottom panel: left there, the viewer's ShowPointer
+  // would save the pointer's own image and put it back for good. (On the click path it is
+  // hidden already; hiding again writes the same bytes.)
+  HidePointerAgain(p);
   ClearPageMarkers(p);
   FadeOut16(p);
   ViewArticle(p, item);

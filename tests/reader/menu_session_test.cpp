@@ -328,3 +328,28 @@ TEST(MenuSession, MissingArticleStopsWithTheMachineAsItWasFound) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pointer over the bottom panel when Enter opens an article: nothing redraws the panel, so
+// the pointer must be taken away before the article, or its own image is saved as the panel.
+TEST(MenuSession, PointerLeavesNoTraceInThePanelAcrossAnArticle) {
+  Issue issue;
+  Session s(issue.dir.path());
+  static std::vector<uint8_t> clean;
+  auto region = [](Session& s) {
+    std::vector<uint8_t> out;
+    for (int y = 300; y < 310; ++y)
+      for (int x = 300; x < 310; ++x) out.insert(out.end(), s.frame().Pixel(x, y), s.frame().Pixel(x, y) + 3);
+    return out;
+  };
+  s.Do("wait").Check([&](Session& s) { clean = region(s); });
+  s.Do("mouse 301 301\nwait").Check([&](Session& s) { EXPECT_NE(region(s), clean); });
+  s.Do("key enter\nwait\nkey esc\nwait\nmouse 100 100\nwait").Check([&](Session& s) {
+    EXPECT_EQ(region(s), clean);
+  });
+  s.Do("key esc");
+  EXPECT_EQ(s.Run().code, 0);
+}
+
+}  // namespace

@@ -105,6 +105,9 @@ class Parser {
       Fail(&n, "entry \"" + e.name + "\" gives both a file and a source to convert");
     if (!file && !(source && convert))
       Fail(&n, "entry \"" + e.name + "\" needs a file, or a source and a convert kind");
+    // An empty kind would be written back as a plain file entry.
+    if (convert && convert->empty())
+      Fail(t->get("convert"), "entry \"" + e.name + "\": convert names no converter");
     if (file) e.file = *file;
     if (source) e.source = *source;
     if (convert) e.convert = *convert;

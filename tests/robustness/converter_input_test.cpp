@@ -1,12 +1,13 @@
-// Hostile sources for the converters of lumo-issue build, from what fuzzing found: each is
-// refused with a message naming the file and the line, and none is read outside its data
-// (the sanitizer build checks that).
+// Hostile inputs of lumo-issue build (converter sources, the manifest), from what fuzzing found:
+// each is refused with a message naming the file and the line, and none is read outside its
+// data (the sanitizer build checks that).
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 
 #include "authoring/font.h"
+#include "authoring/manifest.h"
 
 namespace {
 
@@ -47,6 +48,17 @@ TEST(BdfSource, BadBoxesAndBitmapsAreRefusedNamingTheLine) {
     } catch (const std::runtime_error& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
+  }
+}
+
+// An empty converter kind was taken, and written back as an entry of a file named "".
+TEST(ManifestSource, AnEmptyConverterKindIsRefusedNamingThePlace) {
+  try {
+    authoring::ParseManifest(
+        "[[entry]]\nname = \"dol.raw\"\nsource = \"dol.png\"\nconvert = \"\"\n", "/b", "m.toml");
+    ADD_FAILURE() << "accepted";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "m.toml:4:11: entry \"dol.raw\": convert names no converter");
   }
 }
 

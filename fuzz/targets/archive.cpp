@@ -72,7 +72,8 @@ void CheckRead(Run& run, lumo::ArchiveEntry& e, int32_t count) {
     FUZZ_CHECK(e.Position == before + count, "a full read advances by its count");
   } else {
     FUZZ_CHECK(result == std::max<int64_t>(remaining, 0), "a short read returns the rest");
-    FUZZ_CHECK(e.Position == (e.Size > 0 ? e.Size - 1 : 0), "a short read stops one before the end");
+    FUZZ_CHECK(e.Position == (e.Size > 0 ? e.Size - 1 : 0),
+               "a short read stops one before the end");
   }
   FUZZ_CHECK(e.Position >= 0 && e.Position <= std::max(e.Size, 0), "Position within the entry");
 

@@ -8,9 +8,6 @@
 namespace testing_support {
 namespace {
 
-constexpr uint64_t kHoldNs = 50'000'000;
-constexpr uint64_t kWaitLimitNs = 60'000'000'000;
-
 uint8_t Widen(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 
 }  // namespace
@@ -79,88 +76,30 @@ int Session::CountSinceMark(const std::string& call) const {
 
 uint64_t Session::Service(pc::Machine& m, uint64_t now, bool idle) {
   if (now >= maxNs_) m.Stop();
-  uint64_t next = UINT64_MAX;
+  player_.NewCall();
   while (cursor_ < steps_.size()) {
-    if (!RunStep(m, now, idle, next)) return next;
+    if (auto* check = std::get_if<CheckFn>(&steps_[cursor_])) {
+      (*check)(*this);
+    } else {
+      const auto& c = std::get<headless::Command>(steps_[cursor_]);
+      uint64_t next = UINT64_MAX;
+      switch (player_.Run(m, c, now, idle, next)) {
+        case headless::ScriptPlayer::Result::Pending:
+          return next;
+        case headless::ScriptPlayer::Result::WaitExpired:
+          throw std::runtime_error("wait: the program did not come to its input wait");
+        case headless::ScriptPlayer::Result::Done:
+          break;
+      }
+      player_.Advance();
+      if (c.UsesMouse()) {
+        ++cursor_;
+        return now;  // let the program see this mouse state before the next one
+      }
+    }
     ++cursor_;
-    begun_ = false;
   }
   return maxNs_;
-}
-
-bool Session::RunStep(pc::Machine& m, uint64_t now, bool idle, uint64_t& next) {
-  if (auto* check = std::get_if<CheckFn>(&steps_[cursor_])) {
-    (*check)(*this);
-    return true;
-  }
-  const auto& c = std::get<headless::Command>(steps_[cursor_]);
-  using headless::Op;
-  if (!begun_) {
-    begun_ = true;
-    switch (c.op) {
-      case Op::Frames:
-        due_ = m.FrameNumber() + c.count;
-        break;
-      case Op::Wait:
-        due_ = now + kWaitLimitNs;
-        idleFrame_ = UINT64_MAX;
-        return false;  // idle must be seen afresh
-      case Op::Key:
-      case Op::KeyDown:
-        for (uint8_t b : c.key.make) m.PushScanCode(b);
-        due_ = now + kHoldNs;
-        if (c.op == Op::KeyDown) return true;
-        break;
-      case Op::KeyUp:
-        for (uint8_t b : c.key.brk) m.PushScanCode(b);
-        return true;
-      case Op::Mouse:
-      case Op::Press:
-      case Op::Release:
-      case Op::Click:
-        if (c.move) mouseX_ = c.x, mouseY_ = c.y;
-        if (c.op == Op::Release)
-          buttons_ = static_cast<uint8_t>(buttons_ & ~c.button);
-        else
-          buttons_ = static_cast<uint8_t>(buttons_ | c.button);
-        m.SetMouse(mouseX_, mouseY_, buttons_);
-        if (c.op != Op::Click) return true;
-        due_ = now + kHoldNs;
-        break;
-      case Op::Snap:
-        return true;
-      case Op::Close:
-        m.RequestQuit();
-        return true;
-    }
-  }
-  switch (c.op) {
-    case Op::Frames:
-      return m.FrameNumber() >= due_;
-    case Op::Wait:
-      // Idle, and a frame since then that shows the screen as the program left it.
-      if (idle) {
-        if (idleFrame_ != UINT64_MAX && m.FrameNumber() > idleFrame_) return true;
-        if (idleFrame_ == UINT64_MAX) idleFrame_ = m.FrameNumber();
-      }
-      if (now >= due_) throw std::runtime_error("wait: the program did not come to its input wait");
-      return false;
-    case Op::Key:
-    case Op::Click:
-      if (now < due_) {
-        next = due_;
-        return false;
-      }
-      if (c.op == Op::Key) {
-        for (uint8_t b : c.key.brk) m.PushScanCode(b);
-      } else {
-        buttons_ = static_cast<uint8_t>(buttons_ & ~c.button);
-        m.SetMouse(mouseX_, mouseY_, buttons_);
-      }
-      return true;
-    default:
-      return true;
-  }
 }
 
 }  // namespace testing_support

@@ -10,6 +10,7 @@
 
 #include "frame/program.h"
 #include "host/headless/script.h"
+#include "host/headless/script_player.h"
 #include "pc/host.h"
 #include "pc/machine.h"
 
@@ -56,7 +57,6 @@ class Session : public pc::Host {
 
  private:
   using Step = std::variant<headless::Command, CheckFn>;
-  bool RunStep(pc::Machine& m, uint64_t now, bool idle, uint64_t& next);
 
   std::filesystem::path dir_;
   pc::MachineConfig config_;
@@ -64,13 +64,9 @@ class Session : public pc::Host {
   pc::Frame frame_;
   std::vector<Step> steps_;
   size_t cursor_ = 0;
-  bool begun_ = false;
-  uint64_t due_ = 0;
-  int mouseX_ = 320, mouseY_ = 175;
-  uint8_t buttons_ = 0;
+  headless::ScriptPlayer player_;
   uint64_t maxNs_ = 0;
   size_t mark_ = 0;
-  uint64_t idleFrame_ = UINT64_MAX;
 };
 
 }  // namespace testing_support

@@ -144,7 +144,7 @@ void HeadlessHost::ReportUnrun() {
   const auto& commands = options_.script.commands;
   size_t first = cursor_;
   // A key or click whose press went out has done its work; its release needs no program.
-  if (first < commands.size() && begun_ &&
+  if (first < commands.size() && player_.Begun() &&
       (commands[first].op == Op::Key || commands[first].op == Op::Click)) {
     ++first;
   }
@@ -174,18 +174,23 @@ uint64_t HeadlessHost::Service(pc::Machine& m, uint64_t now, bool idle) {
     timeLimitHit_ = true;
     m.Stop();
   }
-  sentNow_ = false;
+  player_.NewCall();
   const auto& commands = options_.script.commands;
   while (cursor_ < commands.size()) {
     const Command& c = commands[cursor_];
-    if (!begun_) {
-      Begin(m, c, now);
-      begun_ = true;
-    }
     uint64_t next = UINT64_MAX;
-    if (!Step(m, c, now, idle, next)) return std::min(next, options_.maxNs);
+    switch (player_.Run(m, c, now, idle, next)) {
+      case ScriptPlayer::Result::Pending:
+        return std::min(next, options_.maxNs);
+      case ScriptPlayer::Result::WaitExpired:
+        Fail(m, "script line " + std::to_string(c.line) +
+                    ": wait: the program did not wait for input within 60 s of virtual time");
+      case ScriptPlayer::Result::Done:
+        break;
+    }
+    if (c.op == Op::Snap) Snap(m, c);
     ++cursor_;
-    begun_ = false;
+    player_.Advance();
     // The mouse driver holds only the latest state: let the program look at this one before
     // the next command may change it again.
     if (c.UsesMouse()) return now;
@@ -193,105 +198,16 @@ uint64_t HeadlessHost::Service(pc::Machine& m, uint64_t now, bool idle) {
   return options_.maxNs;
 }
 
-void HeadlessHost::Begin(pc::Machine& m, const Command& c, uint64_t now) {
-  switch (c.op) {
-    case Op::Frames:
-      due_ = m.FrameNumber() + c.count;
-      break;
-    case Op::Wait:
-      due_ = now + kWaitLimitNs;
-      idleFrame_.reset();
-      break;
-    case Op::Key:
-      PushBytes(m, c.key.make);
-      due_ = now + kKeyHoldNs;
-      break;
-    case Op::Click:
-      if (c.move) {
-        mouseX_ = c.x;
-        mouseY_ = c.y;
-      }
-      buttons_ |= c.button;
-      m.SetMouse(mouseX_, mouseY_, buttons_);
-      sentNow_ = true;
-      due_ = now + kKeyHoldNs;
-      break;
-    default:
-      break;
+void HeadlessHost::Snap(pc::Machine& m, const Command& c) {
+  const pc::Frame& frame = m.LastFrame();
+  if (m.FrameNumber() == 0 || frame.width == 0) {
+    Fail(m, "script line " + std::to_string(c.line) + ": snap: no frame has been shown yet");
   }
-}
-
-bool HeadlessHost::Step(pc::Machine& m, const Command& c, uint64_t now, bool idle, uint64_t& next) {
-  switch (c.op) {
-    case Op::Frames:
-      return m.FrameNumber() >= due_;
-    case Op::Wait:
-      // Input sent in this same call has not reached the program yet. Once the program waits,
-      // one more frame shows the screen as it left it (its last palette load, say).
-      if (idle && !sentNow_) {
-        if (idleFrame_ && m.FrameNumber() > *idleFrame_) return true;
-        if (!idleFrame_) idleFrame_ = m.FrameNumber();
-      }
-      if (now >= due_) {
-        Fail(m, "script line " + std::to_string(c.line) +
-                    ": wait: the program did not wait for input within 60 s of virtual time");
-      }
-      next = due_;
-      return false;
-    case Op::Key:
-    case Op::Click:
-      if (now < due_) {
-        next = due_;
-        return false;
-      }
-      if (c.op == Op::Key) {
-        PushBytes(m, c.key.brk);
-      } else {
-        buttons_ &= static_cast<uint8_t>(~c.button);
-        m.SetMouse(mouseX_, mouseY_, buttons_);
-        sentNow_ = true;
-      }
-      return true;
-    case Op::KeyDown:
-      PushBytes(m, c.key.make);
-      return true;
-    case Op::KeyUp:
-      PushBytes(m, c.key.brk);
-      return true;
-    case Op::Mouse:
-    case Op::Press:
-    case Op::Release:
-      if (c.move) {
-        mouseX_ = c.x;
-        mouseY_ = c.y;
-      }
-      if (c.op == Op::Press) buttons_ |= c.button;
-      if (c.op == Op::Release) buttons_ &= static_cast<uint8_t>(~c.button);
-      m.SetMouse(mouseX_, mouseY_, buttons_);
-      sentNow_ = true;
-      return true;
-    case Op::Snap: {
-      const pc::Frame& frame = m.LastFrame();
-      if (m.FrameNumber() == 0 || frame.width == 0) {
-        Fail(m, "script line " + std::to_string(c.line) + ": snap: no frame has been shown yet");
-      }
-      try {
-        util::WritePngRgb(options_.snapshots / c.file, frame.width, frame.height, frame.rgb);
-      } catch (const std::exception& e) {
-        Fail(m, "script line " + std::to_string(c.line) + ": snap: " + e.what());
-      }
-      return true;
-    }
-    case Op::Close:
-      m.RequestQuit();
-      return true;
+  try {
+    util::WritePngRgb(options_.snapshots / c.file, frame.width, frame.height, frame.rgb);
+  } catch (const std::exception& e) {
+    Fail(m, "script line " + std::to_string(c.line) + ": snap: " + e.what());
   }
-  return true;
-}
-
-void HeadlessHost::PushBytes(pc::Machine& m, const std::vector<uint8_t>& bytes) {
-  for (uint8_t b : bytes) m.PushScanCode(b);
-  sentNow_ = true;
 }
 
 void HeadlessHost::Fail(pc::Machine& m, const std::string& message) {

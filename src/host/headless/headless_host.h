@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/headless/script.h"
+#include "host/headless/script_player.h"
 #include "host/headless/wav_writer.h"
 #include "pc/host.h"
 #include "pc/machine.h"
@@ -27,8 +28,6 @@ inline constexpr int kExitRunFailed = 3;    // a script command failed during th
 inline constexpr int kExitTimeLimit = 124;  // --max-seconds of virtual time passed
 
 inline constexpr uint64_t kNsPerSecond = 1'000'000'000;
-inline constexpr uint64_t kKeyHoldNs = 50'000'000;  // a key or button press, press to release
-inline constexpr uint64_t kWaitLimitNs = 60 * kNsPerSecond;  // how long `wait` waits
 
 struct Options {
   std::filesystem::path dir = ".";  // the program's current folder
@@ -79,11 +78,7 @@ class HeadlessHost : public pc::Host {
   static std::string RecordName(uint64_t frameNumber);  // "frame-000001.png"
 
  private:
-  // Runs the current command as far as it goes; returns true when it is done, otherwise sets
-  // `next` to the virtual time it waits for.
-  bool Step(pc::Machine& m, const Command& c, uint64_t now, bool idle, uint64_t& next);
-  void Begin(pc::Machine& m, const Command& c, uint64_t now);
-  void PushBytes(pc::Machine& m, const std::vector<uint8_t>& bytes);
+  void Snap(pc::Machine& m, const Command& c);
   // Ends the run with kExitRunFailed after `message`. Does not return.
   [[noreturn]] void Fail(pc::Machine& m, const std::string& message);
   void FinishTrace();
@@ -100,12 +95,7 @@ class HeadlessHost : public pc::Host {
 
   // The script cursor.
   size_t cursor_ = 0;
-  bool begun_ = false;    // the current command has started (its press was sent)
-  bool sentNow_ = false;  // input went to the machine in this Service call
-  uint64_t due_ = 0;      // frames: the frame number to reach; others: the virtual time
-  std::optional<uint64_t> idleFrame_;  // wait: the frame at which the program was first idle
-  int mouseX_ = 320, mouseY_ = 175;
-  uint8_t buttons_ = 0;
+  ScriptPlayer player_;
 
   std::optional<std::string> failure_;
   bool timeLimitHit_ = false;

@@ -228,13 +228,18 @@ void Reader(const fs::path& root) {
              {R::kEnter, none},
              {R::kWait, none},
              {R::kRight, none},
+             {R::kWait, none},
              {R::kRight, none},
+             {R::kWait, none},
              {R::kLeft, none},
+             {R::kWait, none},
              {R::kEsc, none},
              {R::kWait, none},
              {R::kDown, none},
              {R::kRight, none},
+             {R::kWait, none},
              {R::kRight, none},
+             {R::kWait, none},
              {R::kUp, none},
              {R::kEsc, none}})
             .Encode());
@@ -290,7 +295,8 @@ void Texts(const fs::path& root) {
   s.Add(1, authoring::DemoArticleText(30, 1));
   const std::string contents = SourceText("sample/contents.toml");
   s.Add(2, contents);
-  s.Add(3, authoring::IndexFromContents(authoring::ParseContents(contents, "contents"), "contents"));
+  s.Add(3,
+        authoring::IndexFromContents(authoring::ParseContents(contents, "contents"), "contents"));
   s.Add(3, authoring::DemoIndex(authoring::DemoArticles()));
 }
 

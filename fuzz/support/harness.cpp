@@ -10,9 +10,6 @@ namespace fuzzing {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr uint64_t kHoldNs = 50'000'000;             // a key or click, press to release
-constexpr uint64_t kWaitLimitNs = 5 * kNsPerSecond;  // `wait` gives up after this
-
 // Owns the folder it made; a folder given by fuzz/run is left to fuzz/run.
 class Folder {
  public:
@@ -76,82 +73,15 @@ pc::MachineConfig Config(bool mouse, bool music) {
 
 uint64_t ScriptHost::Service(pc::Machine& m, uint64_t now, bool idle) {
   if (now >= limitNs_) m.Stop();
-  uint64_t next = UINT64_MAX;
-  while (cursor_ < script_.size()) {
-    if (!Step(m, script_[cursor_], now, idle, next)) return next < limitNs_ ? next : limitNs_;
-    ++cursor_;
-    begun_ = false;
+  player_.NewCall();
+  for (; cursor_ < script_.size(); ++cursor_, player_.Advance()) {
+    uint64_t next = UINT64_MAX;
+    // A wait the program never ends is no finding here: the script just goes on.
+    if (player_.Run(m, script_[cursor_], now, idle, next) ==
+        headless::ScriptPlayer::Result::Pending)
+      return next < limitNs_ ? next : limitNs_;
   }
   return limitNs_;
-}
-
-bool ScriptHost::Step(pc::Machine& m, const headless::Command& c, uint64_t now, bool idle,
-                      uint64_t& next) {
-  using headless::Op;
-  if (!begun_) {
-    begun_ = true;
-    switch (c.op) {
-      case Op::Frames:
-        due_ = m.FrameNumber() + c.count;
-        return false;
-      case Op::Wait:
-        due_ = now + kWaitLimitNs;
-        return false;  // idle must be seen afresh
-      case Op::Key:
-      case Op::KeyDown:
-        for (uint8_t b : c.key.make) m.PushScanCode(b);
-        if (c.op == Op::KeyDown) return true;
-        due_ = now + kHoldNs;
-        next = due_;
-        return false;
-      case Op::KeyUp:
-        for (uint8_t b : c.key.brk) m.PushScanCode(b);
-        return true;
-      case Op::Mouse:
-      case Op::Press:
-      case Op::Release:
-      case Op::Click:
-        if (c.move) mouseX_ = c.x, mouseY_ = c.y;
-        if (c.op == Op::Release)
-          buttons_ = static_cast<uint8_t>(buttons_ & ~c.button);
-        else if (c.op != Op::Mouse)
-          buttons_ = static_cast<uint8_t>(buttons_ | c.button);
-        m.SetMouse(mouseX_, mouseY_, buttons_);
-        if (c.op != Op::Click) return true;
-        due_ = now + kHoldNs;
-        next = due_;
-        return false;
-      case Op::Snap:
-        return true;
-      case Op::Close:
-        m.RequestQuit();
-        return true;
-    }
-  }
-  switch (c.op) {
-    case Op::Frames:
-      return m.FrameNumber() >= due_;
-    case Op::Wait:
-      // Not a failure when the program never waits: the script just goes on.
-      if (idle || now >= due_) return true;
-      next = due_;
-      return false;
-    case Op::Key:
-    case Op::Click:
-      if (now < due_) {
-        next = due_;
-        return false;
-      }
-      if (c.op == Op::Key) {
-        for (uint8_t b : c.key.brk) m.PushScanCode(b);
-      } else {
-        buttons_ = static_cast<uint8_t>(buttons_ & ~c.button);
-        m.SetMouse(mouseX_, mouseY_, buttons_);
-      }
-      return true;
-    default:
-      return true;
-  }
 }
 
 }  // namespace fuzzing

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/headless/script.h"
+#include "host/headless/script_player.h"
 #include "pc/host.h"
 #include "pc/machine.h"
 
@@ -57,7 +58,7 @@ class ScriptHost : public pc::Host {
     script_ = std::move(script);
     limitNs_ = limitNs;
     cursor_ = 0;
-    begun_ = false;
+    player_ = headless::ScriptPlayer(5 * 1'000'000'000ull);
   }
 
   std::string out;
@@ -65,15 +66,10 @@ class ScriptHost : public pc::Host {
   uint64_t frames = 0;
 
  private:
-  bool Step(pc::Machine& m, const headless::Command& c, uint64_t now, bool idle, uint64_t& next);
-
   std::vector<headless::Command> script_;
   uint64_t limitNs_;
   size_t cursor_ = 0;
-  bool begun_ = false;
-  uint64_t due_ = 0;
-  int mouseX_ = 320, mouseY_ = 175;
-  uint8_t buttons_ = 0;
+  headless::ScriptPlayer player_{5 * 1'000'000'000ull};  // a `wait` gives up after 5 s
 };
 
 inline constexpr uint64_t kNsPerSecond = 1'000'000'000;

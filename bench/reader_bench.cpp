@@ -128,7 +128,12 @@ void BM_TurnPage(benchmark::State& state) {
   state.counters["frames"] = static_cast<double>(reading.m.FrameNumber() - startFrames) / n;
   state.counters["speedup"] = benchmark::Counter(virtualNs / 1e9, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TurnPage)->ArgName("sound")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TurnPage)
+    ->ArgName("sound")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Runs the reader until it shows the first frame of the menu, waiting for input: start-up
 // from LoadConfig on, the two titles with their fades included.

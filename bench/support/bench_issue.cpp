@@ -104,8 +104,8 @@ Article LongestArticle(const fs::path& dir) {
     } catch (const pc::ProgramEnd&) {
       return best;  // a missing entry ends the program; the index is broken past here
     }
-    const int pages = std::min<int32_t>(lumo::EntrySize(entry), lumo::kPageBufferSize) /
-                      lumo::kPageBytes;
+    const int pages =
+        std::min<int32_t>(lumo::EntrySize(entry), lumo::kPageBufferSize) / lumo::kPageBytes;
     if (pages > best.pages) best = {item, pages};
   }
   return best;

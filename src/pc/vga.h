@@ -166,10 +166,10 @@ class Vga {
   static constexpr int kBlockShift = 6;
   std::array<uint32_t, (65536 >> kBlockShift)> blockStamp_{};
   uint32_t stamp_ = 1;
-  bool shownValid_ = false;              // the rest describe the frame RenderChanges last drew
+  bool shownValid_ = false;  // the rest describe the frame RenderChanges last drew
   const uint8_t* shownPixels_ = nullptr;
   std::array<uint64_t, 16> shownColours_{};
-  std::array<uint32_t, 350> shownAddress_{};  // per screen line
+  std::array<uint32_t, 350> shownAddress_{};                  // per screen line
   std::array<uint8_t, 350 * kLineSourceBytes> shownBytes_{};  // per screen line, GatherLine's
   std::array<bool, 350> shownBytesKnown_{};  // shownBytes_ holds what the line shows
 };

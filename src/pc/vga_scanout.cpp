@@ -96,9 +96,7 @@ void Vga::RenderColumns(const PlanarColours& c, uint8_t* dst, uint32_t address,
   }
 }
 
-Vga::LineAddresses Vga::ScanLines() const {
-  return {StartAddress(), LineBytes(), LineCompare()};
-}
+Vga::LineAddresses Vga::ScanLines() const { return {StartAddress(), LineBytes(), LineCompare()}; }
 
 uint32_t Vga::LineAddresses::At(uint32_t y) const {
   // The line compare restarts the memory address at 0 on the line after it.

@@ -195,6 +195,9 @@ std::string Value(const OptionValue& v) {
 }  // namespace
 
 std::vector<uint8_t> ReadFileBytes(const fs::path& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec))
+    throw std::runtime_error("cannot read " + path.string() + ": it is a folder");
   std::ifstream f(path, std::ios::binary);
   if (!f) throw std::runtime_error("cannot read " + path.string() + ": " + std::strerror(errno));
   std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), {}};

@@ -181,7 +181,6 @@ class Machine {
   bool inputSinceIdle_ = false;
   bool quitRequested_ = false;
   bool quitDelivered_ = false;
-  int inHost_ = 0;
   uint8_t lastStatus_ = 0xFF;
   bool lastWasStatusRead_ = false;
 };

@@ -9,3 +9,6 @@ if(TARGET lumo_host_sdl)
     target_compile_definitions(test_sdl PRIVATE LUMO_HAVE_X11=1)
   endif()
 endif()
+# The window tests run a real window on the wall clock: alone, so that a loaded machine does not
+# starve the reader between the tests' inputs.
+set(LUMO_TEST_PROPERTIES RUN_SERIAL TRUE)

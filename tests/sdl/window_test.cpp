@@ -174,8 +174,9 @@ void CompareSession(const Xvfb& x, const fs::path& scratch, const fs::path& dir,
                     << " (both in " << keep.string() << ")";
     }
     // The last change of the picture comes a moment before the program is back in its input
-    // wait, and input in that moment is lost (as on the real machine): give it that moment.
-    std::this_thread::sleep_for(300ms);
+    // wait, and input in that moment is lost (as on the real machine): give it that moment,
+    // generously, since the reader runs on the wall clock of a possibly busy machine.
+    std::this_thread::sleep_for(1s);
     ++compared;
   }
   if (compared < steps.size())

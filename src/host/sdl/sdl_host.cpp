@@ -87,7 +87,10 @@ bool SdlHost::Open(std::string& error) {
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer_, &info);
   targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-  if (info.flags & SDL_RENDERER_PRESENTVSYNC) {
+  // SDL's software renderer reports vsync without waiting for the display (X11 has no vsync for
+  // it): a throttle to the refresh there only drops frames and shows a slide's last picture
+  // late, so every frame is presented as it comes.
+  if ((info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE)) {
     SDL_DisplayMode mode{};
     int hz = SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 &&
                      mode.refresh_rate > 0

@@ -27,9 +27,25 @@ class Vga {
   uint8_t In(uint16_t port, uint64_t now);
   void Out(uint16_t port, uint8_t value);
 
-  // The A000h window (offset within it), through the graphics controller and latches.
-  uint8_t ReadMemory(uint16_t offset);
-  void WriteMemory(uint16_t offset, uint8_t value);
+  // The A000h window (offset within it), through the graphics controller and latches. The
+  // common cases are here, so that the drawing code's byte-by-byte copies cost no calls; the
+  // rest is in vga_memory.cpp.
+  uint8_t ReadMemory(uint16_t offset) {
+    latches_ = planes_[0][offset] | planes_[1][offset] << 8 | planes_[2][offset] << 16 |
+               static_cast<uint32_t>(planes_[3][offset]) << 24;
+    if (path_.colourCompare) return CompareLatches();
+    return planes_[path_.chain4 ? (offset & 3) : path_.readMap][offset];
+  }
+  void WriteMemory(uint16_t offset, uint8_t value) {
+    if (!path_.latchCopy) return WriteThroughPath(offset, value);
+    // Write mode 1 to all four planes: the latches go out as they were read.
+    blockStamp_[offset >> kBlockShift] = stamp_;
+    dirty_ = true;
+    planes_[0][offset] = static_cast<uint8_t>(latches_);
+    planes_[1][offset] = static_cast<uint8_t>(latches_ >> 8);
+    planes_[2][offset] = static_cast<uint8_t>(latches_ >> 16);
+    planes_[3][offset] = static_cast<uint8_t>(latches_ >> 24);
+  }
 
   // BIOS interrupt 10h, AH 0: modes 03h, 10h, 13h. Bit 7 of `mode` keeps memory.
   void SetMode(uint8_t mode);
@@ -97,6 +113,7 @@ class Vga {
     uint32_t bitMask = 0xFFFFFFFF;  // bits taken from the ALU; the rest come from the latches
     uint32_t compareColour = 0;     // colour compare, 00h or FFh a plane
     uint32_t compareCare = 0;       // FFh for planes that take part in the compare
+    bool latchCopy = false;         // write mode 1, all four planes, no chain-4
   };
 
   // The units, one file each.
@@ -111,6 +128,9 @@ class Vga {
   uint8_t DacIn(uint16_t port);
   void UpdateSequencerPath();
   void UpdateGraphicsPath();
+  void UpdateLatchCopy();
+  uint8_t CompareLatches() const;  // read mode 1
+  void WriteThroughPath(uint16_t offset, uint8_t value);
   VerticalTiming Vertical() const;
   bool DisplayEnabled() const;
   // The 16-colour mode's colours, resolved once a frame: each colour as packed RGB, and two

@@ -24,33 +24,24 @@ uint8_t RotateRight(uint8_t value, uint8_t count) {
 
 }  // namespace
 
-uint8_t Vga::ReadMemory(uint16_t offset) {
-  latches_ = planes_[0][offset] | planes_[1][offset] << 8 | planes_[2][offset] << 16 |
-             static_cast<uint32_t>(planes_[3][offset]) << 24;
-  if (path_.colourCompare) {
-    // A bit is 1 where every cared-for plane matches the compare colour.
-    const uint32_t differ = (latches_ ^ path_.compareColour) & path_.compareCare;
-    const uint32_t any = differ | (differ >> 16);
-    return static_cast<uint8_t>(~(any | (any >> 8)));
-  }
-  return planes_[path_.chain4 ? (offset & 3) : path_.readMap][offset];
+uint8_t Vga::CompareLatches() const {
+  // A bit is 1 where every cared-for plane matches the compare colour.
+  const uint32_t differ = (latches_ ^ path_.compareColour) & path_.compareCare;
+  const uint32_t any = differ | (differ >> 16);
+  return static_cast<uint8_t>(~(any | (any >> 8)));
 }
 
-void Vga::WriteMemory(uint16_t offset, uint8_t value) {
+void Vga::UpdateLatchCopy() {
+  path_.latchCopy = path_.writeMode == 1 && path_.mapMask == 0x0F && !path_.chain4;
+}
+
+void Vga::WriteThroughPath(uint16_t offset, uint8_t value) {
   uint8_t planes = path_.mapMask;
   if (path_.chain4) planes &= 1u << (offset & 3);
   if (planes == 0) return;
   blockStamp_[offset >> kBlockShift] = stamp_;
   dirty_ = true;
   const uint32_t latch = latches_;
-  if (path_.writeMode == 1 && planes == 0x0F) {
-    // The latch copy that the drawing code does most: four bytes out as they were read.
-    planes_[0][offset] = static_cast<uint8_t>(latch);
-    planes_[1][offset] = static_cast<uint8_t>(latch >> 8);
-    planes_[2][offset] = static_cast<uint8_t>(latch >> 16);
-    planes_[3][offset] = static_cast<uint8_t>(latch >> 24);
-    return;
-  }
 
   uint32_t data;
   uint32_t mask = path_.bitMask;

@@ -16,6 +16,7 @@ void Vga::SequencerWrite(uint8_t value) {
 void Vga::UpdateSequencerPath() {
   path_.mapMask = seq_[seq::kMapMask] & seq::kMapMaskPlanes;
   path_.chain4 = (seq_[seq::kMemoryMode] & seq::kMemoryModeChain4) != 0;
+  UpdateLatchCopy();
 }
 
 }  // namespace pc

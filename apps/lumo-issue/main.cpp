@@ -15,26 +15,11 @@
 #include "authoring/issue_writer.h"
 #include "authoring/manifest.h"
 #include "authoring/verify.h"
+#include "util/text.h"
 
 namespace {
 
 constexpr int kOk = 0, kProblem = 1, kUsage = 2;
-
-// `text` with the control bytes a name may carry (an escape sequence, a bell) written as \xNN,
-// so that nothing from a file or an argument acts on the terminal.
-std::string Shown(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 // A name as it is stored, with bytes outside printable ASCII escaped.
 std::string Printable(const std::string& name) {
@@ -78,7 +63,8 @@ std::vector<uint8_t> ReadIssueFile(const std::string& file) {
 
 int List(const std::string& file) {
   authoring::DirectoryView d = authoring::ReadDirectory(ReadIssueFile(file));
-  std::printf("%s: %llu bytes\n", Shown(file).c_str(), static_cast<unsigned long long>(d.fileSize));
+  std::printf("%s: %llu bytes\n", util::EscapeControlBytes(file).c_str(),
+              static_cast<unsigned long long>(d.fileSize));
   std::printf("directory at %lld (last page %u bytes, %u pages)%s\n",
               static_cast<long long>(d.directoryAt), d.lastPageBytes, d.pageCount,
               d.headerWhole ? "" : "  ! header cut by end of file");
@@ -113,9 +99,10 @@ int Build(const std::string& manifestPath, const std::string& output, bool allow
   authoring::IssueCheck check = authoring::CheckIssue(bytes);
   if (!check.Sound()) {
     std::fprintf(stderr, "lumo-issue: %s: %zu problem%s the reader would stop on or show wrong:\n",
-                 Shown(output).c_str(), check.problems.size(),
+                 util::EscapeControlBytes(output).c_str(), check.problems.size(),
                  check.problems.size() == 1 ? "" : "s");
-    for (const std::string& p : check.problems) std::fprintf(stderr, "  ! %s\n", Shown(p).c_str());
+    for (const std::string& p : check.problems)
+      std::fprintf(stderr, "  ! %s\n", util::EscapeControlBytes(p).c_str());
     if (!allowBroken) {
       std::fprintf(stderr,
                    "lumo-issue: refused, nothing written (--allow-broken writes it "
@@ -125,25 +112,29 @@ int Build(const std::string& manifestPath, const std::string& output, bool allow
   }
   authoring::WriteFileAtomically(output, bytes);
   authoring::DirectoryView d = authoring::ReadDirectory(bytes);
-  std::printf("%s: %zu records, %zu bytes, directory at %lld%s\n", Shown(output).c_str(),
-              d.records.size(), bytes.size(), static_cast<long long>(d.directoryAt),
-              check.Sound() ? "" : " (broken, as asked)");
+  std::printf("%s: %zu records, %zu bytes, directory at %lld%s\n",
+              util::EscapeControlBytes(output).c_str(), d.records.size(), bytes.size(),
+              static_cast<long long>(d.directoryAt), check.Sound() ? "" : " (broken, as asked)");
   return kOk;
 }
 
 int Verify(const std::string& file) {
   authoring::IssueCheck check = authoring::CheckIssue(ReadIssueFile(file));
-  for (const std::string& p : check.problems) std::printf("! %s\n", Shown(p).c_str());
-  for (const std::string& n : check.notes) std::printf("note: %s\n", Shown(n).c_str());
+  for (const std::string& p : check.problems)
+    std::printf("! %s\n", util::EscapeControlBytes(p).c_str());
+  for (const std::string& n : check.notes)
+    std::printf("note: %s\n", util::EscapeControlBytes(n).c_str());
   if (!check.Sound()) {
-    std::printf("%s: %zu problem%s the reader would stop on or show wrong\n", Shown(file).c_str(),
-                check.problems.size(), check.problems.size() == 1 ? "" : "s");
+    std::printf("%s: %zu problem%s the reader would stop on or show wrong\n",
+                util::EscapeControlBytes(file).c_str(), check.problems.size(),
+                check.problems.size() == 1 ? "" : "s");
     return kProblem;
   }
   std::printf(
       "%s: sound: %u records, the %zu entries the reader opens by name and %u articles "
       "of the index, all as the reader reads them\n",
-      Shown(file).c_str(), check.records, authoring::RequiredEntries().size(), check.articles);
+      util::EscapeControlBytes(file).c_str(), check.records, authoring::RequiredEntries().size(),
+      check.articles);
   return kOk;
 }
 
@@ -152,10 +143,11 @@ int Extract(const std::string& file, const std::string& dir, bool force) {
   try {
     plan = authoring::ExtractIssue(ReadIssueFile(file), dir, force, file);
   } catch (const authoring::ExtractTargetError& e) {
-    std::cerr << "lumo-issue: " << Shown(e.what()) << "\n";
+    std::cerr << "lumo-issue: " << util::EscapeControlBytes(e.what()) << "\n";
     return kUsage;
   } catch (const authoring::ExtractRefused& e) {
-    std::cerr << "lumo-issue: " << Shown(file) << ": " << Shown(e.what()) << "\n";
+    std::cerr << "lumo-issue: " << util::EscapeControlBytes(file) << ": "
+              << util::EscapeControlBytes(e.what()) << "\n";
     return kProblem;
   }
   std::printf("%5s  %-12s  %-18s %s\n", "index", "entry", "file", "made by");
@@ -163,8 +155,10 @@ int Extract(const std::string& file, const std::string& dir, bool force) {
   std::printf(
       "%s: %zu entries extracted into %s; build it again with\n"
       "  lumo-issue build %s -o lumo.prg\n",
-      Shown(file).c_str(), plan.manifest.entries.size(), Shown(dir).c_str(),
-      Shown((std::filesystem::path(dir) / authoring::kManifestName).string()).c_str());
+      util::EscapeControlBytes(file).c_str(), plan.manifest.entries.size(),
+      util::EscapeControlBytes(dir).c_str(),
+      util::EscapeControlBytes((std::filesystem::path(dir) / authoring::kManifestName).string())
+          .c_str());
   return kOk;
 }
 
@@ -176,7 +170,7 @@ int Convert(const std::string& kind, const std::string& source, const std::strin
   options.entryName = std::filesystem::path(output).filename().string();
   std::vector<uint8_t> bytes = authoring::ConvertSource(kind, source, options);
   authoring::WriteFileAtomically(output, bytes);
-  std::printf("%s: %zu bytes\n", Shown(output).c_str(), bytes.size());
+  std::printf("%s: %zu bytes\n", util::EscapeControlBytes(output).c_str(), bytes.size());
   return kOk;
 }
 
@@ -234,8 +228,8 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     std::ostringstream out, err;
     int code = app.exit(e, out, err);
-    std::cout << Shown(out.str());
-    std::cerr << Shown(err.str());
+    std::cout << util::EscapeControlBytes(out.str());
+    std::cerr << util::EscapeControlBytes(err.str());
     return code == 0 ? kOk : kUsage;
   }
 
@@ -247,7 +241,7 @@ int main(int argc, char** argv) {
     if (*convert) return Convert(convertKind, convertSource, convertOutput);
   } catch (const std::exception& e) {
     std::fflush(stdout);
-    std::cerr << "lumo-issue: " << Shown(e.what()) << "\n";
+    std::cerr << "lumo-issue: " << util::EscapeControlBytes(e.what()) << "\n";
     return kProblem;
   }
   return kUsage;

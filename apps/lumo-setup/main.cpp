@@ -22,6 +22,7 @@
 
 #include "pc/music_settings.h"
 #include "util/atomic_file.h"
+#include "util/text.h"
 
 namespace {
 
@@ -31,22 +32,6 @@ constexpr size_t kRecordBytes = 12;
 constexpr size_t kVolume = 2, kSeparation = 3, kInterpolation = 4, kRamping = 5, kScheme = 10;
 
 using Record = std::array<uint8_t, kRecordBytes>;
-
-// `text` with the control bytes a name may carry (an escape sequence, a bell) written as \xNN,
-// so that nothing from a file or an argument acts on the terminal.
-std::string Shown(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 // The reader sends the palette's channels to the colour registers in the scheme's order; this
 // is how each order looks.
@@ -203,7 +188,7 @@ std::optional<uint8_t> Ask(const std::string& question, const std::string& fallb
     try {
       return parse(answer);
     } catch (const UsageError& e) {
-      std::cout << "  " << Shown(e.what()) << "\n";
+      std::cout << "  " << util::EscapeControlBytes(e.what()) << "\n";
     }
   }
 }
@@ -280,8 +265,8 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     std::ostringstream out, err;
     int code = app.exit(e, out, err);
-    std::cout << Shown(out.str());
-    std::cerr << Shown(err.str());
+    std::cout << util::EscapeControlBytes(out.str());
+    std::cerr << util::EscapeControlBytes(err.str());
     return code == 0 ? kOk : kUsage;
   }
 
@@ -306,21 +291,21 @@ int main(int argc, char** argv) {
     if (interpolation) record[kInterpolation] = ParseInterpolation(*interpolation);
     if (ramping) record[kRamping] = ParseRamping(*ramping);
   } catch (const UsageError& e) {
-    std::cerr << "lumo-setup: " << Shown(e.what()) << "\n";
+    std::cerr << "lumo-setup: " << util::EscapeControlBytes(e.what()) << "\n";
     return kUsage;
   }
 
   const fs::path folder = dir;
   const fs::path path = folder / "lumo.cfg";
-  const std::string shownPath = Shown(path.string());
+  const std::string shownPath = util::EscapeControlBytes(path.string());
   std::error_code ec;
   fs::file_status folderStatus = fs::status(folder, ec);
   if (!fs::exists(folderStatus)) {
-    std::cerr << "lumo-setup: " << Shown(dir) << ": no such folder\n";
+    std::cerr << "lumo-setup: " << util::EscapeControlBytes(dir) << ": no such folder\n";
     return kProblem;
   }
   if (!fs::is_directory(folderStatus)) {
-    std::cerr << "lumo-setup: " << Shown(dir) << " is not a folder\n";
+    std::cerr << "lumo-setup: " << util::EscapeControlBytes(dir) << " is not a folder\n";
     return kProblem;
   }
 
@@ -328,7 +313,7 @@ int main(int argc, char** argv) {
   try {
     existing = ReadExisting(path);
   } catch (const std::exception& e) {
-    std::cerr << "lumo-setup: " << Shown(e.what()) << "\n";
+    std::cerr << "lumo-setup: " << util::EscapeControlBytes(e.what()) << "\n";
     return kProblem;
   }
 
@@ -337,7 +322,7 @@ int main(int argc, char** argv) {
       std::cerr << "lumo-setup: " << shownPath
                 << " does not exist; the reader stops with \"Cannot load file: lumo.cfg\". "
                    "Write one with: lumo-setup "
-                << Shown(dir) << " --music on\n";
+                << util::EscapeControlBytes(dir) << " --music on\n";
       return kProblem;
     }
     std::cout << shownPath << ": " << existing.size << " byte" << (existing.size == 1 ? "" : "s")
@@ -385,7 +370,7 @@ int main(int argc, char** argv) {
   try {
     util::WriteFileAtomic(path, result);
   } catch (const std::exception& e) {
-    std::cerr << "lumo-setup: " << Shown(e.what()) << "\n";
+    std::cerr << "lumo-setup: " << util::EscapeControlBytes(e.what()) << "\n";
     return kProblem;
   }
   std::cout << "wrote " << shownPath << "\n" << Describe(result, "  ");

@@ -11,6 +11,7 @@
 #include "authoring/article_text.h"
 #include "authoring/codepage852.h"
 #include "authoring/manifest.h"
+#include "util/text.h"
 
 namespace authoring {
 namespace fs = std::filesystem;
@@ -107,23 +108,6 @@ class Reader {
 
 // ---- TOML out ----
 
-std::string Quote(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04X", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 // ---- the index ----
 
 std::string Describe(size_t section, const ContentsSection& s) {
@@ -203,12 +187,12 @@ std::string FormatContents(const Contents& contents) {
          "# the articles listed on them. Rows 0 to 4 of a page are its section picture's.\n";
   for (const ContentsSection& s : contents.sections) {
     out << "\n[[section]]\n";
-    if (!s.name.empty()) out << "name = " << Quote(s.name) << "\n";
+    if (!s.name.empty()) out << "name = " << util::TomlString(s.name) << "\n";
     for (const ContentsArticle& a : s.articles) {
-      out << "\n[[section.article]]\ntitle = " << Quote(a.title) << "\n";
-      if (!a.author.empty()) out << "author = " << Quote(a.author) << "\n";
-      out << "entry = " << Quote(a.entry) << "\n";
-      if (!a.source.empty()) out << "source = " << Quote(a.source) << "\n";
+      out << "\n[[section.article]]\ntitle = " << util::TomlString(a.title) << "\n";
+      if (!a.author.empty()) out << "author = " << util::TomlString(a.author) << "\n";
+      out << "entry = " << util::TomlString(a.entry) << "\n";
+      if (!a.source.empty()) out << "source = " << util::TomlString(a.source) << "\n";
       if (a.row) out << "row = " << *a.row << "\n";
     }
   }

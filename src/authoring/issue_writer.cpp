@@ -13,6 +13,7 @@
 
 #include "authoring/issue_format.h"
 #include "util/atomic_file.h"
+#include "util/text.h"
 
 namespace authoring {
 namespace {
@@ -76,22 +77,6 @@ void SetImageEnd(std::vector<uint8_t>& stub, uint32_t end) {
   Put16(stub, 4, static_cast<uint16_t>(pages));
 }
 
-// A name as messages show it: control bytes escaped, so that a hostile manifest cannot reach
-// the terminal through an error.
-std::string Shown(const std::string& name) {
-  std::string out;
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool NameCharacterOk(char c) {
@@ -101,7 +86,8 @@ bool NameCharacterOk(char c) {
 // An 8.3 DOS name: 1 to 8 characters, optionally a dot and 1 to 3 more.
 void CheckName(const std::string& name) {
   auto fail = [&](const std::string& why) {
-    throw std::runtime_error("entry name \"" + Shown(name) + "\": " + why);
+    throw std::runtime_error("entry name \"" + util::EscapeControlBytes(name, false) +
+                             "\": " + why);
   };
   size_t dot = name.find('.');
   std::string_view base = std::string_view(name).substr(0, dot);
@@ -157,19 +143,21 @@ std::vector<uint8_t> BuildIssue(const std::vector<IssueEntry>& entries, const Is
       for (char& c : name) c = Upper(c);
       CheckName(name);
     } else if (name.size() > kNameBytes) {
-      throw std::runtime_error("entry name \"" + Shown(name) + "\" is longer than 12 characters");
+      throw std::runtime_error("entry name \"" + util::EscapeControlBytes(name, false) +
+                               "\" is longer than 12 characters");
     }
     std::array<uint8_t, kNameBytes> bytes{};
     if (e.nameBytes) {
       bytes = *e.nameBytes;
       if (std::memcmp(bytes.data(), name.data(), name.size()) != 0)
-        throw std::runtime_error("entry \"" + Shown(name) +
+        throw std::runtime_error("entry \"" + util::EscapeControlBytes(name, false) +
                                  "\": its name bytes do not begin with the name");
     } else {
       std::memcpy(bytes.data(), name.data(), name.size());
     }
     if (dataAt + e.data.size() > 0x7FFFFFFF)
-      throw std::runtime_error("entry \"" + Shown(name) + "\" would lie beyond 2 GiB");
+      throw std::runtime_error("entry \"" + util::EscapeControlBytes(name, false) +
+                               "\" would lie beyond 2 GiB");
 
     out.push_back(static_cast<uint8_t>(name.size()));
     out.insert(out.end(), bytes.begin(), bytes.end());

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "util/text.h"
+
 namespace authoring {
 namespace fs = std::filesystem;
 namespace {
@@ -154,29 +156,12 @@ class Parser {
   std::string sourceName_;
 };
 
-std::string Quote(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04X", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 std::string Key(const std::string& k) {
   bool bare = !k.empty();
   for (char c : k)
     bare = bare && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                     c == '_' || c == '-');
-  return bare ? k : Quote(k);
+  return bare ? k : util::TomlString(k);
 }
 
 std::string Value(const OptionValue& v) {
@@ -189,7 +174,7 @@ std::string Value(const OptionValue& v) {
     if (s.find_first_of(".eEn") == std::string::npos) s += ".0";  // keep it a float
     return s;
   }
-  return Quote(std::get<std::string>(v));
+  return util::TomlString(std::get<std::string>(v));
 }
 
 }  // namespace
@@ -220,14 +205,14 @@ Manifest ReadManifest(const fs::path& path) {
 std::string FormatManifest(const Manifest& m) {
   std::ostringstream out;
   out << "# lumo issue manifest: the entries in directory order, paths relative to this file.\n";
-  if (!m.stub.empty()) out << "stub = " << Quote(m.stub.generic_string()) << "\n";
+  if (!m.stub.empty()) out << "stub = " << util::TomlString(m.stub.generic_string()) << "\n";
   if (m.directoryAt) out << "directory_at = " << *m.directoryAt << "\n";
   if (!m.checkNames) out << "check_names = false\n";
   for (const ManifestEntry& e : m.entries) {
-    out << "\n[[entry]]\nname = " << Quote(e.name) << "\n";
+    out << "\n[[entry]]\nname = " << util::TomlString(e.name) << "\n";
     if (!e.convert.empty()) {
-      out << "source = " << Quote(e.source.generic_string()) << "\n";
-      out << "convert = " << Quote(e.convert) << "\n";
+      out << "source = " << util::TomlString(e.source.generic_string()) << "\n";
+      out << "convert = " << util::TomlString(e.convert) << "\n";
       if (!e.options.values.empty()) {
         out << "options = {";
         const char* sep = " ";
@@ -238,7 +223,7 @@ std::string FormatManifest(const Manifest& m) {
         out << " }\n";
       }
     } else {
-      out << "file = " << Quote(e.file.generic_string()) << "\n";
+      out << "file = " << util::TomlString(e.file.generic_string()) << "\n";
     }
     if (e.nameBytes) {
       out << "name_bytes = \"";

@@ -20,6 +20,7 @@
 #include "authoring/verify.h"
 #include "util/atomic_file.h"
 #include "util/png.h"
+#include "util/text.h"
 
 namespace authoring {
 namespace fs = std::filesystem;
@@ -40,20 +41,6 @@ std::string Upper(std::string_view s) {
   for (char& c : out)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return out;
-}
-
-std::string Escaped(std::string_view name) {
-  std::string out = "\"";
-  for (unsigned char c : name) {
-    if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
-      out += static_cast<char>(c);
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    }
-  }
-  return out + "\"";
 }
 
 bool NameCharacter(char c) {
@@ -102,15 +89,15 @@ DirectoryView CheckLayout(const std::vector<uint8_t>& file) {
              ", over 12; such a record cannot be made again");
     std::string name = r.Name();
     if (!Plain83(name))
-      refuse(record + " " + Escaped(name) +
+      refuse(record + " " + util::QuotedName(name) +
              ": not a plain 8.3 name (letters, digits, _ and -, one dot), so no file is made "
              "for it; nothing was written");
     if (r.size < 0 || r.dataOutside)
-      refuse(record + " " + Escaped(name) + ": its data (" + std::to_string(r.size) + " bytes at " +
-             std::to_string(r.offset) + ") lies outside the file");
+      refuse(record + " " + util::QuotedName(name) + ": its data (" + std::to_string(r.size) +
+             " bytes at " + std::to_string(r.offset) + ") lies outside the file");
     if (static_cast<uint64_t>(r.offset) != expected)
-      refuse(record + " " + Escaped(name) + ": its data begins at " + std::to_string(r.offset) +
-             ", not at " + std::to_string(expected) +
+      refuse(record + " " + util::QuotedName(name) + ": its data begins at " +
+             std::to_string(r.offset) + ", not at " + std::to_string(expected) +
              " where the entry before it ends; the builder writes entries in directory order "
              "without gaps, so this file cannot be made again");
     expected += static_cast<uint64_t>(r.size);

@@ -9,6 +9,7 @@
 
 #include "authoring/issue_format.h"
 #include "authoring/packed.h"
+#include "util/text.h"
 
 namespace authoring {
 namespace {
@@ -32,27 +33,6 @@ constexpr RequiredEntry kRequired[] = {
     {"MAG.OVP", 0, "the first title picture"},
     {"LUMO.OVP", 0, "the second title picture"},
 };
-
-std::string Escaped(std::string_view name) {
-  std::string out;
-  for (unsigned char c : name) {
-    if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
-      out += static_cast<char>(c);
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    }
-  }
-  return out;
-}
-
-std::string Quoted(std::string_view name) {
-  std::string out = "\"";
-  out += Escaped(name);
-  out += '"';
-  return out;
-}
 
 std::string Marks(const RecordView& r) {
   std::string m;
@@ -208,7 +188,8 @@ IssueCheck CheckIssue(const std::vector<uint8_t>& file) {
   for (const RecordView& r : d.records) {
     std::string marks = Marks(r);
     if (marks.empty() || ++marked > kRecordLines) continue;
-    problems.push_back("record " + std::to_string(r.index) + " " + Quoted(r.Name()) + ": " + marks);
+    problems.push_back("record " + std::to_string(r.index) + " " + util::QuotedName(r.Name()) +
+                       ": " + marks);
   }
   if (marked > kRecordLines)
     problems.push_back("and " + std::to_string(marked - kRecordLines) +
@@ -254,14 +235,14 @@ IssueCheck CheckIssue(const std::vector<uint8_t>& file) {
     for (const IndexItem& item : IndexArticleItems(*index)) {
       std::string place = ItemPlace(item.number);
       if (!PlainAsciiName(item.fileName)) {
-        problems.push_back(place + " names " + Quoted(item.fileName) +
+        problems.push_back(place + " names " + util::QuotedName(item.fileName) +
                            ", which is no entry name (1 to 12 ASCII characters); the reader " +
                            "stops when it is opened");
         continue;
       }
       const RecordView* r = Find(d, item.fileName);
       if (!r) {
-        missing(place + " names " + Quoted(item.fileName) + ", which");
+        missing(place + " names " + util::QuotedName(item.fileName) + ", which");
         continue;
       }
       if (!seen.insert(r).second || r->dataOutside) continue;
@@ -279,7 +260,7 @@ IssueCheck CheckIssue(const std::vector<uint8_t>& file) {
   for (const RecordView& r : d.records) {
     if (!Marks(r).empty() || c.notes.size() >= kRecordLines) continue;  // said already, or enough
     if (r.cutWhenReadWhole && !seen.count(&r) && !required.count(r.Name()))
-      c.notes.push_back("record " + std::to_string(r.index) + " " + Quoted(r.Name()) +
+      c.notes.push_back("record " + std::to_string(r.index) + " " + util::QuotedName(r.Name()) +
                         " is over 65535 bytes; nothing opens it, but a whole read would be cut");
   }
   return c;

@@ -19,6 +19,20 @@ std::string EscapeControlBytes(std::string_view text, bool keepLayout) {
   return out;
 }
 
+std::string QuotedName(std::string_view name) {
+  std::string out = "\"";
+  for (unsigned char c : name) {
+    if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
+      out += static_cast<char>(c);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    }
+  }
+  return out + "\"";
+}
+
 std::string TomlString(std::string_view text) {
   std::string out = "\"";
   for (unsigned char c : text) {

@@ -9,6 +9,10 @@ namespace util {
 // stay as they are when `keepLayout` is set.
 std::string EscapeControlBytes(std::string_view text, bool keepLayout = true);
 
+// A stored name in quotes, every byte outside printable ASCII (and the quote and backslash)
+// written as \xNN.
+std::string QuotedName(std::string_view name);
+
 // `text` as a TOML basic string, quotes included.
 std::string TomlString(std::string_view text);
 

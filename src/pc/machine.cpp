@@ -218,10 +218,13 @@ void Machine::StartFrame() {
     ++frame_.serial;  // a new picture: hosts need not compare pixels to know
     vga_.ClearDirty();
   }
-  host_.Present(frame_);
+  // The sound up to the retrace goes out ahead of the wall clock; the picture when the wall
+  // clock reaches the retrace, as it does after an idle wait, so that the last picture of an
+  // animation is not a frame later than the others.
   for (auto& [v, r] : residents_) r->Advance(*this, now_);
-  SetHostNext(host_.Service(*this, now_, false));
   host_.Sync(now_, now_);
+  host_.Present(frame_);
+  SetHostNext(host_.Service(*this, now_, false));
   CheckQuit();
 }
 

@@ -14,9 +14,9 @@ std::vector<uint8_t> ConfigBytes(uint16_t music, uint8_t colourScheme) {
   return cfg;
 }
 
-void MakeReaderFolder(const std::filesystem::path& dir, const ReaderFolder& spec) {
-  if (spec.config) WriteBytes(dir / "lumo.cfg", *spec.config);
-  if (spec.issue)
+void MakeReaderFolder(const std::filesystem::path& dir, const ReaderFolder& contents) {
+  if (contents.config) WriteBytes(dir / "lumo.cfg", *contents.config);
+  if (contents.issue)
     WriteBytes(dir / "lumo.prg", authoring::BuildIssue(authoring::DemoIssueEntries()));
 }
 

@@ -19,7 +19,7 @@ struct ReaderFolder {
   bool issue = true;
 };
 
-// Writes the files of `spec` into `dir`, which exists.
-void MakeReaderFolder(const std::filesystem::path& dir, const ReaderFolder& spec = {});
+// Writes the files of `contents` into `dir`, which exists.
+void MakeReaderFolder(const std::filesystem::path& dir, const ReaderFolder& contents = {});
 
 }  // namespace testing_support

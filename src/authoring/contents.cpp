@@ -11,6 +11,7 @@
 #include "authoring/article_text.h"
 #include "authoring/codepage852.h"
 #include "authoring/manifest.h"
+#include "authoring/toml_reader.h"
 #include "util/text.h"
 
 namespace authoring {
@@ -22,14 +23,14 @@ constexpr std::string_view kBlankName = "empty", kBlankTitle = "---";
 
 // ---- TOML in ----
 
-class Reader {
+class Reader : public TomlReader {
  public:
-  explicit Reader(std::string sourceName) : sourceName_(std::move(sourceName)) {}
+  using TomlReader::TomlReader;
 
   Contents Read(std::string_view text) const {
     toml::table root;
     try {
-      root = toml::parse(text, sourceName_);
+      root = toml::parse(text, sourceName());
     } catch (const toml::parse_error& e) {
       Fail(e.source(), std::string(e.description()));
     }
@@ -75,35 +76,6 @@ class Reader {
     }
     return a;
   }
-
-  [[noreturn]] void Fail(const toml::source_region& at, const std::string& message) const {
-    std::string where = sourceName_;
-    if (at.begin)
-      where += ":" + std::to_string(at.begin.line) + ":" + std::to_string(at.begin.column);
-    throw std::runtime_error(where + ": " + message);
-  }
-  [[noreturn]] void Fail(const toml::node* at, const std::string& message) const {
-    Fail(at ? at->source() : toml::source_region{}, message);
-  }
-
-  // A misspelt key is refused, not ignored.
-  void OnlyKeys(const toml::table& t, std::initializer_list<std::string_view> keys,
-                const std::string& what) const {
-    for (auto&& [key, node] : t) {
-      (void)node;
-      if (std::find(keys.begin(), keys.end(), key.str()) == keys.end())
-        Fail(key.source(), what + " has no key \"" + std::string(key.str()) + "\"");
-    }
-  }
-
-  std::optional<std::string> String(const toml::table& t, std::string_view key) const {
-    const toml::node* n = t.get(key);
-    if (!n) return std::nullopt;
-    if (!n->is_string()) Fail(n, "\"" + std::string(key) + "\" must be a string");
-    return n->as_string()->get();
-  }
-
-  std::string sourceName_;
 };
 
 // ---- TOML out ----

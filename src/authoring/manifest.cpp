@@ -9,43 +9,16 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "authoring/toml_reader.h"
 #include "util/text.h"
 
 namespace authoring {
 namespace fs = std::filesystem;
 namespace {
 
-class Parser {
+class Parser : public TomlReader {
  public:
-  explicit Parser(std::string sourceName) : sourceName_(std::move(sourceName)) {}
-
-  [[noreturn]] void Fail(const toml::source_region& at, const std::string& message) const {
-    std::string where = sourceName_;
-    if (at.begin)
-      where += ":" + std::to_string(at.begin.line) + ":" + std::to_string(at.begin.column);
-    throw std::runtime_error(where + ": " + message);
-  }
-  [[noreturn]] void Fail(const toml::node* at, const std::string& message) const {
-    Fail(at ? at->source() : toml::source_region{}, message);
-  }
-
-  // Refuses keys the manifest does not know, so that a misspelt key is not silently ignored.
-  void OnlyKeys(const toml::table& t, std::initializer_list<std::string_view> keys,
-                const std::string& what) const {
-    for (auto&& [key, node] : t) {
-      (void)node;
-      bool known = false;
-      for (std::string_view k : keys) known = known || key.str() == k;
-      if (!known) Fail(key.source(), what + " has no key \"" + std::string(key.str()) + "\"");
-    }
-  }
-
-  std::optional<std::string> String(const toml::table& t, std::string_view key) const {
-    const toml::node* n = t.get(key);
-    if (!n) return std::nullopt;
-    if (!n->is_string()) Fail(n, "\"" + std::string(key) + "\" must be a string");
-    return n->as_string()->get();
-  }
+  using TomlReader::TomlReader;
 
   std::array<uint8_t, 12> NameBytes(const toml::node& n) const {
     std::array<uint8_t, 12> bytes{};
@@ -125,9 +98,9 @@ class Parser {
   Manifest Read(std::string_view text, const fs::path& baseDir) const {
     toml::table root;
     try {
-      root = toml::parse(text, sourceName_);
+      root = toml::parse(text, sourceName());
     } catch (const toml::parse_error& e) {
-      throw std::runtime_error(sourceName_ + ":" + std::to_string(e.source().begin.line) + ":" +
+      throw std::runtime_error(sourceName() + ":" + std::to_string(e.source().begin.line) + ":" +
                                std::to_string(e.source().begin.column) + ": " +
                                std::string(e.description()));
     }
@@ -151,9 +124,6 @@ class Parser {
     for (const toml::node& n : *list) m.entries.push_back(Entry(n, baseDir));
     return m;
   }
-
- private:
-  std::string sourceName_;
 };
 
 std::string Key(const std::string& k) {

@@ -54,6 +54,7 @@ class Session : public pc::Host {
     out.append(reinterpret_cast<const char*>(data), size);
   }
   void Note(const std::string& text) override { notes.push_back(text); }
+  bool WantsAudio() const override { return false; }  // nobody listens in a test
 
  private:
   using Step = std::variant<headless::Command, CheckFn>;

@@ -41,8 +41,8 @@ std::vector<uint8_t> RealisticPacked() {
   return authoring::PackPicture(picture);
 }
 
-void BM_DecodePacked(benchmark::State& state) {
-  const std::vector<uint8_t> packed = RealisticPacked();
+// Decodes `packed` into the 256-colour mode's window, once an iteration.
+void DecodeRepeatedly(benchmark::State& state, const std::vector<uint8_t>& packed) {
   QuietHost host;
   pc::Machine machine(host, {});
   lumo::Program p(machine);
@@ -55,6 +55,11 @@ void BM_DecodePacked(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(authoring::kTitlePictureBytes));
 }
+
+void BM_DecodePacked(benchmark::State& state) {
+  const std::vector<uint8_t> packed = RealisticPacked();
+  DecodeRepeatedly(state, packed);
+}
 BENCHMARK(BM_DecodePacked)->Unit(benchmark::kMicrosecond);
 
 // Arg 0: the first title picture (mag.ovp), 1: the second (lumo.ovp).
@@ -64,17 +69,7 @@ void BM_DecodePackedIssue(benchmark::State& state) {
   const std::vector<uint8_t> packed = issue.Entry(name);
   if (packed.empty() || packed.size() > 65535) return state.SkipWithError("no such picture");
   state.SetLabel(issue.label() + " issue, " + name);
-  QuietHost host;
-  pc::Machine machine(host, {});
-  lumo::Program p(machine);
-  lumo::SetVideoMode(p, 0x13);
-  for (auto _ : state) {
-    lumo::DecodePacked(p, packed.data(), static_cast<uint16_t>(packed.size()), 0);
-    benchmark::ClobberMemory();
-  }
-  state.counters["packed_bytes"] = static_cast<double>(packed.size());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(authoring::kTitlePictureBytes));
+  DecodeRepeatedly(state, packed);
 }
 BENCHMARK(BM_DecodePackedIssue)->ArgName("picture")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -182,24 +182,10 @@ ScanBytes RepeatBytes(SDL_Scancode key) {
   return MakeBytes(key);
 }
 
-void Typematic::Press(SDL_Scancode key, uint64_t now) {
-  if (RepeatBytes(key).empty()) {
-    held_ = SDL_SCANCODE_UNKNOWN;  // a new key stops the repeat of the old one
-    return;
-  }
-  held_ = key;
-  next_ = now + kDelayNs;
-}
-
-void Typematic::Release(SDL_Scancode key) {
-  if (key == held_) held_ = SDL_SCANCODE_UNKNOWN;
-}
-
-SDL_Scancode Typematic::TakeDue(uint64_t now) {
-  if (held_ == SDL_SCANCODE_UNKNOWN || now < next_) return SDL_SCANCODE_UNKNOWN;
-  next_ += kPeriodNs;
-  if (next_ <= now) next_ = now + kPeriodNs;
-  return held_;
+hostcommon::KeyCodes SdlKeyCodes() {
+  return {SDL_NUM_SCANCODES, [](int k) { return MakeBytes(static_cast<SDL_Scancode>(k)); },
+          [](int k) { return BreakBytes(static_cast<SDL_Scancode>(k)); },
+          [](int k) { return RepeatBytes(static_cast<SDL_Scancode>(k)); }};
 }
 
 }  // namespace sdlhost

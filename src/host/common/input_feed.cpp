@@ -6,6 +6,46 @@
 
 namespace hostcommon {
 
+ScanBytes MakeBytes(AtKey key) {
+  ScanBytes out;
+  switch (key.kind) {
+    case AtKey::Kind::None:
+      break;
+    case AtKey::Kind::Pause:  // a Ctrl+NumLock sequence behind E1, all sent at once
+      for (uint8_t b : {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}) out.Add(b);
+      break;
+    case AtKey::Kind::PrintScreen:  // a fake left shift, then the key
+      for (uint8_t b : {0xE0, 0x2A, 0xE0, 0x37}) out.Add(b);
+      break;
+    case AtKey::Kind::Plain:
+      if (key.extended) out.Add(0xE0);
+      out.Add(key.code);
+      break;
+  }
+  return out;
+}
+
+ScanBytes BreakBytes(AtKey key) {
+  ScanBytes out;
+  switch (key.kind) {
+    case AtKey::Kind::None:
+    case AtKey::Kind::Pause:
+      break;
+    case AtKey::Kind::PrintScreen:
+      for (uint8_t b : {0xE0, 0xB7, 0xE0, 0xAA}) out.Add(b);
+      break;
+    case AtKey::Kind::Plain:
+      if (key.extended) out.Add(0xE0);
+      out.Add(key.code | 0x80);
+      break;
+  }
+  return out;
+}
+
+ScanBytes RepeatBytes(AtKey key) {
+  return key.kind == AtKey::Kind::Pause ? ScanBytes{} : MakeBytes(key);
+}
+
 void Typematic::Press(int key, bool repeats, uint64_t now) {
   held_ = repeats ? key : 0;
   next_ = now + kDelayNs;

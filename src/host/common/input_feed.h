@@ -23,6 +23,25 @@ struct ScanBytes {
   void Add(uint8_t b) { bytes[size++] = b; }
 };
 
+// A key of the AT keyboard: its set 1 make code, behind an E0 prefix for the grey keys beside the
+// main block and the right-hand modifiers (which share their codes with keypad or left-hand
+// keys). Pause and Print Screen send sequences of their own.
+struct AtKey {
+  enum class Kind : uint8_t { None, Plain, Pause, PrintScreen };
+  Kind kind = Kind::None;  // None: not a key of the AT keyboard
+  uint8_t code = 0;
+  bool extended = false;
+
+  static constexpr AtKey Code(uint8_t code, bool extended = false) {
+    return {Kind::Plain, code, extended};
+  }
+};
+ScanBytes MakeBytes(AtKey key);
+// The make code with bit 7 set, behind the same prefix; nothing for Pause.
+ScanBytes BreakBytes(AtKey key);
+// The make code again; nothing for Pause, which does not repeat.
+ScanBytes RepeatBytes(AtKey key);
+
 // A host numbers its physical keys 1..count-1 (0: none) and says what each sends.
 struct KeyCodes {
   int count = 0;

@@ -7,7 +7,6 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "frame/entry.h"
 #include "util/png.h"
 
 namespace headless {
@@ -74,8 +73,6 @@ void HeadlessHost::Prepare() {
     }
   }
 }
-
-int HeadlessHost::Run() { return Run(lumo::RunReader); }
 
 int HeadlessHost::Run(const ProgramMain& program) {
   pc::MachineConfig config;

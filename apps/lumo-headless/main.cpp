@@ -69,6 +69,7 @@ std::string ReadScript(const std::string& path) {
 
 int main(int argc, char** argv) {
   CLI::App app{"Runs the lumo reader on a virtual clock, with scripted input and PNG frames."};
+  app.set_version_flag("--version", "lumo-headless " LUMO_VERSION);
   app.name("lumo-headless");
   std::string dir = ".", scriptPath, snapshots = ".", record, trace, audio;
   bool noMouse = false;

@@ -173,6 +173,7 @@ int Convert(const std::string& kind, const std::string& source, const std::strin
 
 int main(int argc, char** argv) {
   CLI::App app{"Builds and inspects lumo issue files."};
+  app.set_version_flag("--version", "lumo-issue " LUMO_VERSION);
   app.footer("Exit codes: 0 ok, 1 a problem found in the file (or a failed build), 2 bad usage.");
   app.require_subcommand(1);
 

@@ -1,5 +1,6 @@
 // lumo: the reader in a desktop window.
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,32 @@ bool DisplayNamed() {
   return false;
 }
 
+// Whether `dir` holds the issue file, whatever the case of its name (DOS names have none).
+bool HoldsIssue(const std::filesystem::path& dir) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    std::string name = entry.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "lumo.prg") return true;
+  }
+  return false;
+}
+
+// The folder to read when none is given: the current one when it holds an issue, else the sample
+// issue installed beside this program (share/lumo/sample-issue), or the one of its build tree.
+std::filesystem::path DefaultIssue() {
+  if (HoldsIssue(".")) return ".";
+  std::error_code ec;
+  const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  if (!ec) {
+    for (const char* relative : {"../share/lumo/sample-issue", "../sample-issue"}) {
+      const std::filesystem::path sample = (bin / relative).lexically_normal();
+      if (HoldsIssue(sample)) return sample;
+    }
+  }
+  return ".";
+}
+
 int NoDisplay(const std::string& why) {
   std::fprintf(
       stderr,
@@ -33,13 +60,16 @@ int NoDisplay(const std::string& why) {
 
 int main(int argc, char** argv) {
   CLI::App app{"lumo: reads an issue of the magazine in a window"};
-  std::string dir = ".";
+  app.set_version_flag("--version", "lumo " LUMO_VERSION);
+  std::string dir;
   sdlhost::SdlOptions options;
   int scale = 0;
   std::string filter = "sharp";
   bool noMouse = false;
   std::string screenshots = ".";
-  app.add_option("DIR", dir, "the issue's folder: holds lumo.prg and lumo.cfg (default: here)");
+  app.add_option("DIR", dir,
+                 "the issue's folder: holds lumo.prg and lumo.cfg (default: the current folder "
+                 "when it holds lumo.prg, else the installed sample issue)");
   app.add_flag("--fullscreen", options.fullscreen,
                "start in fullscreen (Alt+Enter or F11 toggle it)");
   app.add_option("--scale", scale,
@@ -56,6 +86,10 @@ int main(int argc, char** argv) {
     return app.exit(e) == 0 ? 0 : 2;
   }
 
+  if (dir.empty()) {
+    dir = DefaultIssue().string();
+    std::fprintf(stderr, "lumo: reading the issue in %s\n", dir.c_str());
+  }
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
     std::fprintf(stderr, "lumo: %s is not a folder\n", dir.c_str());

@@ -53,12 +53,7 @@ std::string Marks(const authoring::RecordView& r) {
 // An issue file's bytes. Its offsets are signed 32-bit, so a larger file is no issue file, and
 // is not read into memory.
 std::vector<uint8_t> ReadIssueFile(const std::string& file) {
-  std::error_code ec;
-  uintmax_t size = std::filesystem::file_size(file, ec);
-  if (!ec && size > 0x7FFFFFFF)
-    throw std::runtime_error(file + ": " + std::to_string(size) +
-                             " bytes, larger than any issue file can be (2 GiB)");
-  return authoring::ReadFileBytes(file);
+  return authoring::ReadFileBytes(file, authoring::kIssueFileLimit, "an issue file");
 }
 
 int List(const std::string& file) {

@@ -148,7 +148,8 @@ Contents ParseContents(std::string_view text, const std::string& sourceName) {
 }
 
 Contents ReadContents(const fs::path& path) {
-  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  // 118 articles, their titles and sources, take a few kilobytes.
+  std::vector<uint8_t> bytes = ReadFileBytes(path, uint64_t{1} << 20, "the contents");
   return ParseContents(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                        path.string());
 }

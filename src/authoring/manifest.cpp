@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "authoring/toml_reader.h"
+#include "util/input_file.h"
 #include "util/text.h"
 
 namespace authoring {
@@ -149,15 +150,8 @@ std::string Value(const OptionValue& v) {
 
 }  // namespace
 
-std::vector<uint8_t> ReadFileBytes(const fs::path& path) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec))
-    throw std::runtime_error("cannot read " + path.string() + ": it is a folder");
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw std::runtime_error("cannot read " + path.string() + ": " + std::strerror(errno));
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), {}};
-  if (f.bad()) throw std::runtime_error("cannot read " + path.string());
-  return bytes;
+std::vector<uint8_t> ReadFileBytes(const fs::path& path, uint64_t limit, std::string_view format) {
+  return util::ReadRegularFile(path, limit, format);
 }
 
 Manifest ParseManifest(std::string_view text, const fs::path& baseDir,
@@ -166,7 +160,7 @@ Manifest ParseManifest(std::string_view text, const fs::path& baseDir,
 }
 
 Manifest ReadManifest(const fs::path& path) {
-  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  std::vector<uint8_t> bytes = ReadFileBytes(path, kManifestLimit, "a manifest");
   fs::path base = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   return ParseManifest(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                        base, path.string());

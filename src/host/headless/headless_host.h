@@ -16,6 +16,7 @@
 #include "host/headless/wav_writer.h"
 #include "pc/host.h"
 #include "pc/machine.h"
+#include "util/atomic_file.h"
 
 namespace headless {
 
@@ -48,7 +49,7 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A program to run: the reader, or a stand-in in tests.
+// A program to run: the reader (the app gives it), or a stand-in in tests.
 using ProgramMain = std::function<pc::ProgramEnd(pc::Machine&)>;
 
 class HeadlessHost : public pc::Host {
@@ -62,10 +63,8 @@ class HeadlessHost : public pc::Host {
   // Checks the options against each other and makes the output folders and the trace file
   // ready. Throws UsageError.
   void Prepare();
-  // Runs `program` (by default the reader) on a fresh machine to its end and returns the exit
-  // status for lumo-headless.
+  // Runs `program` on a fresh machine to its end and returns the exit status for lumo-headless.
   int Run(const ProgramMain& program);
-  int Run();
 
   // pc::Host
   void Present(const pc::Frame& frame) override;
@@ -88,8 +87,7 @@ class HeadlessHost : public pc::Host {
   Options options_;
   std::FILE* out_;
   std::FILE* err_;
-  std::FILE* traceFile_ = nullptr;
-  std::filesystem::path traceTemp_;
+  std::unique_ptr<util::AtomicFile> trace_;
   std::unique_ptr<WavWriter> audio_;
   pc::Machine* machine_ = nullptr;
 

@@ -7,6 +7,10 @@
 #include "authoring/demo_issue.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && !std::strcmp(argv[1], "--version")) {
+    std::printf("lumo-demo %s\n", LUMO_VERSION);
+    return 0;
+  }
   if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
     std::fprintf(argc < 2 ? stderr : stdout,
                  "usage: lumo-demo DIR [--no-music]\n"

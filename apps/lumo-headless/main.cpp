@@ -8,6 +8,8 @@
 #include <string>
 
 #include "host/headless/headless_host.h"
+#include "util/input_file.h"
+#include "util/text.h"
 
 namespace {
 
@@ -55,19 +57,21 @@ folder or file that cannot be written (nothing is run); 3 a script command faile
 --strict also when the program ended before every script command ran; 124 the --max-seconds
 limit was reached; 1 an internal fault.)";
 
+// A script is one command a line; a million lines of them is more than any session needs.
 std::string ReadScript(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw headless::UsageError("--script " + path + ": cannot read the file");
-  std::stringstream ss;
-  ss << f.rdbuf();
-  if (f.bad()) throw headless::UsageError("--script " + path + ": cannot read the file");
-  return ss.str();
+  try {
+    std::vector<uint8_t> bytes = util::ReadRegularFile(path, uint64_t{16} << 20, "a script");
+    return std::string(bytes.begin(), bytes.end());
+  } catch (const std::runtime_error& e) {
+    throw headless::UsageError(std::string("--script ") + e.what());
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Runs the lumo reader on a virtual clock, with scripted input and PNG frames."};
+  app.set_version_flag("--version", "lumo-headless " LUMO_VERSION);
   app.name("lumo-headless");
   std::string dir = ".", scriptPath, snapshots = ".", record, trace, audio;
   bool noMouse = false, strict = false;
@@ -100,7 +104,10 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    int code = app.exit(e);  // help to standard output, errors to standard error
+    std::ostringstream out, err;  // help to standard output, errors to standard error
+    int code = app.exit(e, out, err);
+    std::fputs(util::EscapeControlBytes(out.str()).c_str(), stdout);
+    std::fputs(util::EscapeControlBytes(err.str()).c_str(), stderr);
     return code == 0 ? 0 : headless::kExitUsage;
   }
 
@@ -129,18 +136,19 @@ int main(int argc, char** argv) {
     try {
       host.Prepare();
     } catch (const headless::UsageError& e) {
-      std::fprintf(stderr, "lumo-headless: %s\n", e.what());
+      std::fprintf(stderr, "lumo-headless: %s\n", util::EscapeControlBytes(e.what()).c_str());
       return headless::kExitUsage;
     }
     int status = host.Run();
     std::fflush(stdout);
     return status;
   } catch (const headless::UsageError& e) {
-    std::fprintf(stderr, "lumo-headless: %s\n", e.what());
+    std::fprintf(stderr, "lumo-headless: %s\n", util::EscapeControlBytes(e.what()).c_str());
     return headless::kExitUsage;
   } catch (const std::exception& e) {
     std::fflush(stdout);
-    std::fprintf(stderr, "lumo-headless: internal fault: %s\n", e.what());
+    std::fprintf(stderr, "lumo-headless: internal fault: %s\n",
+                 util::EscapeControlBytes(e.what()).c_str());
     return headless::kExitInternal;
   }
 }

@@ -263,6 +263,7 @@ int main(int argc, char** argv) {
   CLI::App app{
       "Writes lumo.cfg, the reader's settings: music, colour scheme and the music "
       "player's bytes. With no options on a terminal it asks for each setting."};
+  app.set_version_flag("--version", "lumo-setup " LUMO_VERSION);
   app.footer("Colour schemes (--scheme):\n" + SchemeList() +
              "\nOptions change only the settings they name; the others keep the values of the "
              "existing file (a new file, or --reset, starts from all zero: music off, scheme 0, the "
@@ -409,6 +410,7 @@ int main(int argc, char** argv) {
   }
 
   try {
+    util::RemoveStaleTemporaries(path.parent_path().empty() ? fs::path(".") : path.parent_path());
     util::WriteFileAtomic(path, result);
   } catch (const std::exception& e) {
     std::cerr << "lumo-setup: " << util::EscapeControlBytes(e.what()) << "\n";

@@ -338,7 +338,8 @@ std::vector<uint8_t> ArticleFromText(std::string_view utf8, const std::string& s
 
 std::vector<uint8_t> ConvertArticleText(const std::filesystem::path& source,
                                         const ConvertOptions&) {
-  std::vector<uint8_t> bytes = ReadFileBytes(source);
+  // An article holds at most 30001 bytes, each from a few bytes of UTF-8.
+  std::vector<uint8_t> bytes = ReadFileBytes(source, uint64_t{1} << 20, "an article's text");
   return ArticleFromText(
       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), source.string());
 }

@@ -148,7 +148,8 @@ Contents ParseContents(std::string_view text, const std::string& sourceName) {
 }
 
 Contents ReadContents(const fs::path& path) {
-  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  // 118 articles, their titles and sources, take a few kilobytes.
+  std::vector<uint8_t> bytes = ReadFileBytes(path, uint64_t{1} << 20, "the contents");
   return ParseContents(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                        path.string());
 }
@@ -292,8 +293,10 @@ std::vector<IssueEntry> IndexArticles(const fs::path& source, const ConvertOptio
       ConvertOptions textOptions;
       textOptions.baseDir = base;
       textOptions.entryName = a.entry;
+      textOptions.fence = options.fence;
       try {
-        entries.push_back({a.entry, ConvertSource("text", base / a.source, textOptions), {}});
+        const fs::path path = textOptions.Inside(a.source, "source");
+        entries.push_back({a.entry, ConvertSource("text", path, textOptions), {}});
       } catch (const std::exception& x) {
         throw std::runtime_error("article entry \"" + a.entry + "\": " + x.what());
       }

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "authoring/codepage852.h"
+#include "util/input_file.h"
 
 namespace authoring {
 namespace {
@@ -38,12 +39,10 @@ constexpr std::array<char16_t, 32> kLowSymbols = {
 constexpr char32_t kHouse = U'\u2302';
 
 // Kept apart from the manifest's file helpers so that the font tooling builds on its own.
+// A BDF font of every Unicode glyph takes some tens of megabytes.
 std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw std::runtime_error("cannot read " + path.string());
-  std::string text{std::istreambuf_iterator<char>(f), {}};
-  if (f.bad()) throw std::runtime_error("cannot read " + path.string());
-  return text;
+  std::vector<uint8_t> bytes = util::ReadRegularFile(path, uint64_t{64} << 20, "a BDF font");
+  return std::string(bytes.begin(), bytes.end());
 }
 
 std::string Hex(char32_t c) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "authoring/toml_reader.h"
+#include "util/input_file.h"
 #include "util/text.h"
 
 namespace authoring {
@@ -149,15 +150,8 @@ std::string Value(const OptionValue& v) {
 
 }  // namespace
 
-std::vector<uint8_t> ReadFileBytes(const fs::path& path) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec))
-    throw std::runtime_error("cannot read " + path.string() + ": it is a folder");
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw std::runtime_error("cannot read " + path.string() + ": " + std::strerror(errno));
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), {}};
-  if (f.bad()) throw std::runtime_error("cannot read " + path.string());
-  return bytes;
+std::vector<uint8_t> ReadFileBytes(const fs::path& path, uint64_t limit, std::string_view format) {
+  return util::ReadRegularFile(path, limit, format);
 }
 
 Manifest ParseManifest(std::string_view text, const fs::path& baseDir,
@@ -166,7 +160,7 @@ Manifest ParseManifest(std::string_view text, const fs::path& baseDir,
 }
 
 Manifest ReadManifest(const fs::path& path) {
-  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  std::vector<uint8_t> bytes = ReadFileBytes(path, kManifestLimit, "a manifest");
   fs::path base = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   return ParseManifest(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                        base, path.string());
@@ -215,9 +209,12 @@ void WriteManifest(const fs::path& path, const Manifest& manifest) {
 
 namespace {
 
-ConvertOptions OptionsOf(const ManifestEntry& e, const std::optional<Palette16>& palette) {
+ConvertOptions OptionsOf(const Manifest& m, const ManifestEntry& e,
+                         const std::optional<Palette16>& palette) {
   ConvertOptions options = e.options;
   options.entryName = e.name;
+  options.baseDir = m.baseDir;
+  if (!m.allowOutside) options.fence = m.baseDir;
   options.issuePalette = palette;
   return options;
 }
@@ -239,8 +236,9 @@ std::optional<Palette16> BuiltPalette(const Manifest& m) {
 
 std::vector<uint8_t> EntryBytes(const Manifest& m, const ManifestEntry& e,
                                 const std::optional<Palette16>& palette) {
-  return e.convert.empty() ? ReadFileBytes(m.baseDir / e.file)
-                           : ConvertSource(e.convert, m.baseDir / e.source, OptionsOf(e, palette));
+  const ConvertOptions options = OptionsOf(m, e, palette);
+  if (e.convert.empty()) return ReadFileBytes(options.Inside(e.file, "file"));
+  return ConvertSource(e.convert, options.Inside(e.source, "source"), options);
 }
 
 std::vector<IssueEntry> LoadEntries(const Manifest& m) {
@@ -259,9 +257,10 @@ std::vector<IssueEntry> LoadEntries(const Manifest& m) {
     std::vector<IssueEntry> companions;
     try {
       out.data = EntryBytes(m, e, palette);
-      if (!e.convert.empty())
-        companions =
-            CompanionEntries(e.convert, m.baseDir / e.source, OptionsOf(e, palette));
+      if (!e.convert.empty()) {
+        const ConvertOptions options = OptionsOf(m, e, palette);
+        companions = CompanionEntries(e.convert, options.Inside(e.source, "source"), options);
+      }
     } catch (const std::exception& x) {
       throw std::runtime_error("entry " + std::to_string(i) + " \"" + e.name + "\": " + x.what());
     }
@@ -273,7 +272,12 @@ std::vector<IssueEntry> LoadEntries(const Manifest& m) {
 
 std::vector<uint8_t> BuildFromManifest(const Manifest& m) {
   IssueLayout layout;
-  if (!m.stub.empty()) layout.stub = ReadFileBytes(m.baseDir / m.stub);
+  if (!m.stub.empty()) {
+    ConvertOptions where;
+    where.baseDir = m.baseDir;
+    if (!m.allowOutside) where.fence = m.baseDir;
+    layout.stub = ReadFileBytes(where.Inside(m.stub, "stub"));
+  }
   layout.directoryAt = m.directoryAt;
   layout.checkNames = m.checkNames;
   return BuildIssue(LoadEntries(m), layout);

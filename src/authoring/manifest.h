@@ -51,6 +51,8 @@ struct Manifest {
   std::optional<uint32_t> directoryAt;
   bool checkNames = true;
   std::vector<ManifestEntry> entries;
+  // Whether its files may lie outside baseDir (absolute, "..", links that lead out).
+  bool allowOutside = false;
 };
 
 // Throws std::runtime_error naming `sourceName`, the line and the column of the fault.
@@ -74,6 +76,15 @@ std::vector<uint8_t> EntryBytes(const Manifest& manifest, const ManifestEntry& e
 std::vector<IssueEntry> LoadEntries(const Manifest& manifest);
 std::vector<uint8_t> BuildFromManifest(const Manifest& manifest);
 
-std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path);
+// What the files read whole can hold at most; a larger one is refused with its limit named.
+inline constexpr uint64_t kIssueFileLimit = 0x7FFFFFFF;  // offsets are signed 32-bit
+// 65536 entries, all that a directory can list, of 256 bytes each.
+inline constexpr uint64_t kManifestLimit = uint64_t{16} << 20;
+
+// A regular file's bytes, up to `limit` (that of `format`). Throws std::runtime_error beginning
+// with the path.
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path,
+                                   uint64_t limit = kIssueFileLimit,
+                                   std::string_view format = "an issue entry");
 
 }  // namespace authoring

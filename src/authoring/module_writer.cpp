@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "authoring/convert.h"
+#include "util/input_file.h"
 
 namespace authoring {
 namespace {
@@ -198,12 +199,9 @@ std::vector<uint8_t> BuildModule(const std::string& scoreText) {
 }
 
 std::vector<uint8_t> ConvertModule(const std::filesystem::path& source, const ConvertOptions&) {
-  std::ifstream in(source, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + source.string());
-  std::stringstream text;
-  text << in.rdbuf();
+  std::vector<uint8_t> text = util::ReadRegularFile(source, uint64_t{16} << 20, "a module score");
   try {
-    return BuildModule(text.str());
+    return BuildModule(std::string(text.begin(), text.end()));
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(source.filename().string() + ": " + e.what());
   }

@@ -130,7 +130,7 @@ Palette16 PaletteFromPng(const util::PngImage& image, const std::string& source)
 Palette16 ReadPaletteSource(const std::filesystem::path& path) {
   const std::string ext = path.extension().string();
   if (ext == ".png" || ext == ".PNG") return PaletteFromPng(util::ReadPng(path), path.string());
-  const std::vector<uint8_t> bytes = ReadFileBytes(path);
+  const std::vector<uint8_t> bytes = ReadFileBytes(path, 64 << 10, "a palette");
   if (ext == ".pal" || ext == ".PAL") {
     if (std::optional<Palette16> palette = PaletteFromEntry(bytes)) return *palette;
     throw std::runtime_error(path.string() + ": " + std::to_string(bytes.size()) +

@@ -1,61 +1,254 @@
 #include "util/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
+#include "util/input_file.h"
+
 namespace util {
+namespace fs = std::filesystem;
+namespace {
 
-void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-  namespace fs = std::filesystem;
-  fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  std::string hidden = ".";
-  hidden += path.filename().string();
-  hidden += ".XXXXXX";
-  std::string temp = (folder / hidden).string();
-  auto fail = [&](const std::string& what) {
-    throw std::runtime_error(path.string() + ": " + what + ": " + std::strerror(errno));
-  };
+constexpr std::string_view kMark = ".lumo-";
+constexpr size_t kNameKept = 200;  // of the target's name, so the temporary's stays short enough
 
-  int fd = mkstemp(temp.data());
-  if (fd < 0) fail("cannot create");
-  auto abandon = [&](const std::string& what) {
-    int saved = errno;
-    close(fd);
-    unlink(temp.c_str());
-    errno = saved;
-    fail(what);
-  };
-  // mkstemp makes the file private; an issue file is an ordinary readable file.
-  struct stat existing {};
-  mode_t mode = stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-  if (fchmod(fd, mode) != 0) abandon("cannot write");
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      abandon("cannot write");
+// --- temporaries removed on SIGINT and SIGTERM ------------------------------------------------
+// The handler may run at any moment, so the table is fixed, lock-free, and read there with
+// system calls only.
+
+struct Slot {
+  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 a file, 3 a folder
+  char path[4096];
+};
+constexpr int kSlots = 64;
+Slot slots[kSlots];
+
+// Removes the folder `name` in `at` and everything below it, with system calls only.
+void RemoveTree(int at, const char* name, int depth) {
+  int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  alignas(8) char buffer[4096];
+  for (bool removed = true; removed;) {
+    removed = false;
+    lseek(fd, 0, SEEK_SET);
+    for (;;) {
+      long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (long at2 = 0; at2 < n;) {
+        struct Entry {
+          uint64_t ino;
+          int64_t off;
+          unsigned short reclen;
+          unsigned char type;
+          char name[1];
+        };
+        auto* e = reinterpret_cast<Entry*>(buffer + at2);
+        at2 += e->reclen;
+        if (std::strcmp(e->name, ".") == 0 || std::strcmp(e->name, "..") == 0) continue;
+        if (e->type == DT_DIR && depth < 8) RemoveTree(fd, e->name, depth + 1);
+        else unlinkat(fd, e->name, 0);
+        removed = true;
+      }
     }
-    done += static_cast<size_t>(n);
   }
-  if (fsync(fd) != 0) abandon("cannot write");
-  if (close(fd) != 0) {
-    int saved = errno;
-    unlink(temp.c_str());
-    errno = saved;
-    fail("cannot write");
+  close(fd);
+  unlinkat(at, name, AT_REMOVEDIR);
+}
+
+void OnSignal(int sig) {
+  for (Slot& s : slots) {
+    int state = s.state.load();
+    if (state == 2) unlink(s.path);
+    if (state == 3) RemoveTree(AT_FDCWD, s.path, 0);
   }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    int saved = errno;
-    unlink(temp.c_str());
-    errno = saved;
-    fail("cannot rename into place");
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// Catches SIGINT and SIGTERM, unless the program handles them itself.
+void InstallHandlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int sig : {SIGINT, SIGTERM}) {
+      struct sigaction old {};
+      if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+      struct sigaction action {};
+      action.sa_handler = OnSignal;
+      sigemptyset(&action.sa_mask);
+      sigaction(sig, &action, nullptr);
+    }
+  });
+}
+
+int Register(const fs::path& path, bool folder) {
+  std::string absolute = fs::absolute(path).string();
+  if (absolute.size() >= sizeof(Slot::path)) return -1;
+  InstallHandlers();
+  for (int i = 0; i < kSlots; ++i) {
+    int free = 0;
+    if (!slots[i].state.compare_exchange_strong(free, 1)) continue;
+    std::memcpy(slots[i].path, absolute.c_str(), absolute.size() + 1);
+    slots[i].state.store(folder ? 3 : 2);
+    return i;
+  }
+  return -1;  // a full table only means no removal on a signal
+}
+
+void Unregister(int& slot) {
+  if (slot >= 0) slots[slot].state.store(0);
+  slot = -1;
+}
+
+// "<folder>/.<name>.lumo-<pid>-XXXXXX", for mkstemp and mkdtemp.
+std::string TemporaryPattern(const fs::path& target) {
+  fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  std::string name = target.filename().string().substr(0, kNameKept);
+  return (folder / ("." + name + std::string(kMark) + std::to_string(getpid()) + "-XXXXXX"))
+      .string();
+}
+
+[[noreturn]] void Fail(const fs::path& target, const std::string& what, int error) {
+  throw std::runtime_error(target.string() + ": " + what + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+void CheckOutputTarget(const fs::path& target) {
+  struct stat s {};
+  if (lstat(target.c_str(), &s) != 0) {
+    if (errno == ENOENT) return;
+    Fail(target, "cannot write", errno);
+  }
+  if (S_ISREG(s.st_mode)) return;
+  std::string kind = FileKind(s.st_mode);
+  if (S_ISLNK(s.st_mode)) {
+    struct stat to {};
+    if (stat(target.c_str(), &to) != 0 || S_ISREG(to.st_mode)) return;
+    kind = std::string("a link to ") + FileKind(to.st_mode);
+  }
+  throw std::runtime_error(target.string() + ": not a regular file (" + kind +
+                           "); nothing written");
+}
+
+AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
+  CheckOutputTarget(target_);
+  std::string temp = TemporaryPattern(target_);
+  int fd = mkstemp(temp.data());
+  if (fd < 0) Fail(target_, "cannot create", errno);
+  temp_ = temp;
+  slot_ = Register(temp_, false);
+  // mkstemp makes the file private; outputs are ordinary readable files.
+  struct stat existing {};
+  mode_t mode = stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
+                    ? (existing.st_mode & 07777)
+                    : 0644;
+  file_ = fchmod(fd, mode) == 0 ? fdopen(fd, "w+b") : nullptr;
+  if (!file_) {
+    int error = errno;
+    close(fd);
+    unlink(temp_.c_str());
+    Unregister(slot_);
+    Fail(target_, "cannot write", error);
+  }
+}
+
+AtomicFile::~AtomicFile() {
+  if (file_) {
+    std::fclose(file_);
+    unlink(temp_.c_str());
+  }
+  Unregister(slot_);
+}
+
+void AtomicFile::Write(std::span<const uint8_t> bytes) {
+  if (file_ && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+    failed_ = true;
+}
+
+void AtomicFile::Commit() {
+  if (!file_) throw std::runtime_error(target_.string() + ": written already");
+  bool ok = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_) && fsync(fileno(file_)) == 0;
+  int error = errno;
+  ok = std::fclose(file_) == 0 && ok;
+  if (ok) error = 0;
+  file_ = nullptr;
+  // The target may have become something else while it was written.
+  try {
+    if (ok) CheckOutputTarget(target_);
+  } catch (...) {
+    unlink(temp_.c_str());
+    Unregister(slot_);
+    throw;
+  }
+  if (ok && rename(temp_.c_str(), target_.c_str()) != 0) {
+    error = errno;
+    ok = false;
+  }
+  if (!ok) unlink(temp_.c_str());
+  Unregister(slot_);
+  if (!ok) Fail(target_, "cannot write", error ? error : EIO);
+}
+
+void WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes) {
+  AtomicFile file(path);
+  file.Write(bytes);
+  file.Commit();
+}
+
+StagingFolder::StagingFolder(const fs::path& target) {
+  std::string pattern = TemporaryPattern(target);
+  if (!mkdtemp(pattern.data())) Fail(target, "cannot make a folder beside it", errno);
+  path_ = pattern;
+  slot_ = Register(path_, true);
+}
+
+StagingFolder::~StagingFolder() {
+  if (!path_.empty()) {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  Unregister(slot_);
+}
+
+void StagingFolder::Keep() {
+  Unregister(slot_);
+  path_.clear();
+}
+
+bool IsTemporaryName(std::string_view name) {
+  // ".<name>.lumo-<pid>-XXXXXX"
+  if (name.size() < 1 + 1 + kMark.size() + 1 + 7 || name[0] != '.') return false;
+  size_t dash = name.size() - 7;
+  if (name[dash] != '-') return false;
+  size_t digits = dash;
+  while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
+  if (digits == dash || digits < 1 + 1 + kMark.size()) return false;
+  return name.substr(digits - kMark.size(), kMark.size()) == kMark;
+}
+
+void RemoveStaleTemporaries(const fs::path& folder) {
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+    std::string name = e.path().filename().string();
+    if (!IsTemporaryName(name)) continue;
+    size_t dash = name.size() - 7;
+    size_t digits = name.rfind('-', dash - 1) + 1;
+    pid_t pid = static_cast<pid_t>(std::strtol(name.c_str() + digits, nullptr, 10));
+    if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    fs::remove_all(e.path(), ignored);
   }
 }
 

@@ -1,12 +1,70 @@
 #pragma once
+// Outputs that appear complete or not at all. Each is written under a fresh hidden name in the
+// target's folder (".<name>.lumo-<pid>-XXXXXX") and renamed over the target at the end. A
+// temporary is removed when its writer is dropped unfinished and when the process is ended by
+// SIGINT or SIGTERM; one left behind by a killed process keeps its name and is ignored, or
+// removed by RemoveStaleTemporaries.
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <span>
+#include <string_view>
 
 namespace util {
 
-// Writes `bytes` to `path` so that the file appears complete or not at all: through a temporary
-// file beside it ("<name>.tmp") and a rename. Throws std::runtime_error naming the file.
+// Throws std::runtime_error naming `target` unless it is a regular file, a link (which is
+// replaced, not followed) to a regular file or to nothing, or nothing at all.
+void CheckOutputTarget(const std::filesystem::path& target);
+
+class AtomicFile {
+ public:
+  // Checks the target and makes the temporary. Throws std::runtime_error naming the target.
+  explicit AtomicFile(std::filesystem::path target);
+  ~AtomicFile();  // without Commit, removes the temporary
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // The temporary, open for writing (and seeking).
+  std::FILE* File() { return file_; }
+  // Its name, for writers that open files by name themselves.
+  const std::filesystem::path& TempPath() const { return temp_; }
+  const std::filesystem::path& Target() const { return target_; }
+
+  void Write(std::span<const uint8_t> bytes);
+  // Flushes, closes and renames the temporary over the target. Throws std::runtime_error
+  // naming the target (the temporary is removed then).
+  void Commit();
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  std::FILE* file_ = nullptr;
+  int slot_ = -1;
+  bool failed_ = false;
+};
+
+// Writes `bytes` to `path` through an AtomicFile.
 void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+
+// A fresh hidden folder beside `target`, of the same naming, removed on SIGINT and SIGTERM
+// while the returned guard lives. Throws std::runtime_error naming the target.
+class StagingFolder {
+ public:
+  explicit StagingFolder(const std::filesystem::path& target);
+  ~StagingFolder();  // removes the folder and what it holds, unless Keep was called
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  void Keep();  // the folder has been renamed into place
+
+ private:
+  std::filesystem::path path_;
+  int slot_ = -1;
+};
+
+// Whether `name` is one of the temporary names above (of any process).
+bool IsTemporaryName(std::string_view name);
+// Removes the temporaries in `folder` left by processes that no longer run.
+void RemoveStaleTemporaries(const std::filesystem::path& folder);
 
 }  // namespace util

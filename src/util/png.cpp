@@ -10,6 +10,7 @@
 #include <new>
 
 #include "util/atomic_file.h"
+#include "util/input_file.h"
 
 namespace util {
 namespace {
@@ -206,10 +207,12 @@ void WritePngIndexed(const std::filesystem::path& path, int width, int height,
 }
 
 PngImage ReadPng(const std::filesystem::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw PngError(path.string() + ": cannot open: " + std::strerror(errno));
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), {}};
-  if (f.bad()) throw PngError(path.string() + ": cannot read");
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = ReadRegularFile(path, kPngMaxFileBytes, "a PNG of the largest picture accepted");
+  } catch (const std::runtime_error& e) {
+    throw PngError(e.what());
+  }
   return DecodePng(bytes, path.string());
 }
 

@@ -45,6 +45,8 @@ struct PngImage {
 // writes comes close, and a hostile header cannot make the reader reserve much memory.
 inline constexpr int kPngMaxSide = 8192;
 inline constexpr int64_t kPngMaxPixels = int64_t{1} << 24;
+// Such a picture stored uncompressed at 16 bits a channel with alpha, and room for its chunks.
+inline constexpr uint64_t kPngMaxFileBytes = uint64_t{256} << 20;
 
 // Writes `rgb` (width * height * 3 bytes, rows top down) as an 8-bit RGB PNG. The file appears
 // complete or not at all: it is written beside the target and renamed over it.

@@ -109,7 +109,7 @@ TEST(Manifest, BuildErrorsNameTheEntry) {
   } cases[] = {
       {"[[entry]]\nname = \"a.dat\"\nfile = \"a.bin\"\n[[entry]]\nname = \"b.dat\"\nfile = "
        "\"b.bin\"\n",
-       "entry 1 \"b.dat\": cannot read"},
+       "b.bin: cannot read: No such file"},
       {"[[entry]]\nname = \"x.dat\"\nsource = \"a.bin\"\nconvert = \"no-such-kind\"\n",
        "entry 0 \"x.dat\": no converter of kind \"no-such-kind\""},
       {"stub = \"a.bin\"\n[[entry]]\nname = \"a.dat\"\nfile = \"a.bin\"\n",

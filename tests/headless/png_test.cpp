@@ -291,7 +291,7 @@ void ExpectPngError(const std::function<void()>& f, const std::string& name,
 TEST(PngTest, ReadErrorsNameTheFile) {
   TempDir dir;
   ExpectPngError([&] { util::ReadPng(dir / "missing.png"); }, (dir / "missing.png").string(),
-                 "cannot open");
+                 "cannot read");
   testing_support::WriteText(dir / "text.png", "hello, not a picture");
   ExpectPngError([&] { util::ReadPng(dir / "text.png"); }, (dir / "text.png").string(),
                  "not a PNG file");

@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "frame/entry.h"
+#include "util/atomic_file.h"
 #include "util/png.h"
+#include "util/text.h"
 
 namespace headless {
 namespace fs = std::filesystem;
@@ -23,6 +25,7 @@ void PrepareFolder(const fs::path& dir, const std::string& what) {
   if (access(dir.c_str(), W_OK | X_OK) != 0) {
     throw UsageError(what + " " + dir.string() + ": cannot write there: " + std::strerror(errno));
   }
+  util::RemoveStaleTemporaries(dir);
 }
 
 }  // namespace
@@ -30,13 +33,7 @@ void PrepareFolder(const fs::path& dir, const std::string& what) {
 HeadlessHost::HeadlessHost(Options options, std::FILE* out, std::FILE* err)
     : options_(std::move(options)), out_(out), err_(err) {}
 
-HeadlessHost::~HeadlessHost() {
-  if (traceFile_) {
-    std::fclose(traceFile_);
-    std::error_code ec;
-    fs::remove(traceTemp_, ec);
-  }
-}
+HeadlessHost::~HeadlessHost() = default;
 
 void HeadlessHost::Prepare() {
   std::error_code ec;
@@ -57,11 +54,10 @@ void HeadlessHost::Prepare() {
     // Written beside its place and renamed there at the end, so no half trace is left behind.
     const fs::path& path = *options_.trace;
     if (fs::is_directory(path, ec)) throw UsageError("--trace " + path.string() + ": is a folder");
-    traceTemp_ = path;
-    traceTemp_ += ".tmp";
-    traceFile_ = std::fopen(traceTemp_.c_str(), "wb");
-    if (!traceFile_) {
-      throw UsageError("--trace " + path.string() + ": cannot write: " + std::strerror(errno));
+    try {
+      trace_ = std::make_unique<util::AtomicFile>(path);
+    } catch (const std::runtime_error& e) {
+      throw UsageError(std::string("--trace ") + e.what());
     }
   }
   if (options_.audio) {
@@ -84,9 +80,9 @@ int HeadlessHost::Run(const ProgramMain& program) {
   config.heapBytes = options_.heapBytes;
   pc::Machine machine(*this, config);
   machine_ = &machine;
-  if (traceFile_) {
+  if (trace_) {
     machine.trace = [this](uint64_t frame, uint8_t vector, uint16_t ax) {
-      std::fprintf(traceFile_, "%" PRIu64 " int %02x ax=%04x\n", frame, vector, ax);
+      std::fprintf(trace_->File(), "%" PRIu64 " int %02x ax=%04x\n", frame, vector, ax);
     };
   }
   pc::ProgramEnd end = program(machine);
@@ -112,16 +108,13 @@ int HeadlessHost::Run(const ProgramMain& program) {
 }
 
 void HeadlessHost::FinishTrace() {
-  if (!traceFile_) return;
-  bool ok = std::fflush(traceFile_) == 0 && !std::ferror(traceFile_);
-  ok = std::fclose(traceFile_) == 0 && ok;
-  traceFile_ = nullptr;
-  std::error_code ec;
-  if (ok) fs::rename(traceTemp_, *options_.trace, ec);
-  if (!ok || ec) {
-    fs::remove(traceTemp_, ec);
-    if (!failure_) failure_ = "--trace " + options_.trace->string() + ": cannot write the trace";
+  if (!trace_) return;
+  try {
+    trace_->Commit();
+  } catch (const std::runtime_error& e) {
+    if (!failure_) failure_ = std::string("--trace ") + e.what();
   }
+  trace_.reset();
 }
 
 void HeadlessHost::FinishAudio(pc::Machine& m) {
@@ -222,7 +215,8 @@ void HeadlessHost::Stdout(const uint8_t* data, size_t size) {
 }
 
 void HeadlessHost::Note(const std::string& text) {
-  std::fprintf(err_, "lumo-headless: %s\n", text.c_str());
+  // Messages quote script text and paths: nothing of them may act on the terminal.
+  std::fprintf(err_, "lumo-headless: %s\n", util::EscapeControlBytes(text).c_str());
 }
 
 }  // namespace headless

@@ -16,6 +16,7 @@
 #include "host/headless/wav_writer.h"
 #include "pc/host.h"
 #include "pc/machine.h"
+#include "util/atomic_file.h"
 
 namespace headless {
 
@@ -91,8 +92,7 @@ class HeadlessHost : public pc::Host {
   Options options_;
   std::FILE* out_;
   std::FILE* err_;
-  std::FILE* traceFile_ = nullptr;
-  std::filesystem::path traceTemp_;
+  std::unique_ptr<util::AtomicFile> trace_;
   std::unique_ptr<WavWriter> audio_;
   pc::Machine* machine_ = nullptr;
 

@@ -38,24 +38,14 @@ void Header(uint8_t* h, uint32_t rate, uint32_t dataBytes) {
 
 }  // namespace
 
-WavWriter::WavWriter(std::filesystem::path path, uint32_t rate)
-    : path_(std::move(path)), rate_(rate) {
-  temp_ = path_;
-  temp_ += ".tmp";
-  file_ = std::fopen(temp_.c_str(), "wb");
-  if (!file_) throw std::runtime_error(path_.string() + ": cannot write: " + std::strerror(errno));
+WavWriter::WavWriter(const std::filesystem::path& path, uint32_t rate)
+    : out_(std::make_unique<util::AtomicFile>(path)), file_(out_->File()), rate_(rate) {
   uint8_t h[kHeaderBytes];
   Header(h, rate_, 0);
   ok_ = std::fwrite(h, 1, sizeof h, file_) == sizeof h;
 }
 
-WavWriter::~WavWriter() {
-  if (file_) {
-    std::fclose(file_);
-    std::error_code ec;
-    std::filesystem::remove(temp_, ec);
-  }
-}
+WavWriter::~WavWriter() = default;
 
 void WavWriter::Append(const int16_t* samples, size_t frames) {
   if (!file_ || frames == 0) return;
@@ -74,16 +64,13 @@ void WavWriter::Finish() {
   uint8_t h[kHeaderBytes];
   Header(h, rate_, static_cast<uint32_t>(frames_ * kFrameBytes));
   bool ok = ok_ && std::fseek(file_, 0, SEEK_SET) == 0 &&
-            std::fwrite(h, 1, sizeof h, file_) == sizeof h && std::fflush(file_) == 0;
-  ok = std::fclose(file_) == 0 && ok;
+            std::fwrite(h, 1, sizeof h, file_) == sizeof h;
   file_ = nullptr;
-  std::error_code ec;
-  if (ok && !tooLong_) std::filesystem::rename(temp_, path_, ec);
-  if (!ok || tooLong_ || ec) {
-    std::filesystem::remove(temp_, ec);
-    throw std::runtime_error(path_.string() + (tooLong_ ? ": the sound is too long for a WAV file"
-                                                        : ": cannot write the file"));
-  }
+  std::unique_ptr<util::AtomicFile> out = std::move(out_);
+  if (tooLong_)
+    throw std::runtime_error(out->Target().string() + ": the sound is too long for a WAV file");
+  if (!ok) throw std::runtime_error(out->Target().string() + ": cannot write the file");
+  out->Commit();
 }
 
 }  // namespace headless

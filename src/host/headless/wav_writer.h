@@ -1,17 +1,20 @@
 #pragma once
-// A 16-bit stereo PCM WAV file, written as the sound arrives. The samples go to "<name>.tmp"
+// A 16-bit stereo PCM WAV file, written as the sound arrives. The samples go to a temporary
 // beside the file; Finish fills in the sizes and renames it into place, so an interrupted run
 // leaves no half-written WAV behind.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+
+#include "util/atomic_file.h"
 
 namespace headless {
 
 class WavWriter {
  public:
   // Opens the temporary file. Throws std::runtime_error naming the file.
-  WavWriter(std::filesystem::path path, uint32_t rate);
+  WavWriter(const std::filesystem::path& path, uint32_t rate);
   ~WavWriter();  // without Finish, removes the temporary file
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
@@ -25,8 +28,7 @@ class WavWriter {
   uint64_t Frames() const { return frames_; }
 
  private:
-  std::filesystem::path path_;
-  std::filesystem::path temp_;
+  std::unique_ptr<util::AtomicFile> out_;
   std::FILE* file_ = nullptr;
   uint32_t rate_;
   uint64_t frames_ = 0;

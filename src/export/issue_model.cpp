@@ -109,11 +109,11 @@ class ModelReader {
 
   void ReadPalette() {
     authoring::Palette16 p = DefaultPalette();
-    if (auto bytes = Entry("EGA.PAL", "the issue's colours (standard ones instead)")) {
+    if (auto bytes = Entry("ega.pal", "the issue's colours (standard ones instead)")) {
       if (auto read = authoring::PaletteFromEntry(*bytes))
         p = *read;
       else
-        Skip("the issue's colours (standard ones instead): EGA.PAL is not 48 bytes of 6-bit "
+        Skip("the issue's colours (standard ones instead): ega.pal is not 48 bytes of 6-bit "
              "values");
     }
     // As the reader shows them: colour 1, the text, is fixed; colour 0 shows colour 3.
@@ -149,7 +149,7 @@ class ModelReader {
   void ReadPictures() {
     // On the reading screen a pixel is 48/35 as high as it is wide.
     auto shown = [](int rows) { return (rows * 48 + 17) / 35; };
-    const char* titles[2][2] = {{"MAG.OVP", "mag.png"}, {"LUMO.OVP", "lumo.png"}};
+    const char* titles[2][2] = {{"mag.ovp", "mag.png"}, {"lumo.ovp", "lumo.png"}};
     for (int t = 0; t < 2; ++t) {
       const std::string what = std::string("title picture ") + titles[t][1];
       auto packed = Entry(titles[t][0], what);
@@ -163,7 +163,7 @@ class ModelReader {
         Skip(what + ": " + e.what());
       }
     }
-    if (auto szp = Raw("SZP.RAW", "the page frame", 320 * 221)) {
+    if (auto szp = Raw("szp.raw", "the page frame", 320 * 221)) {
       // Rows 200 and 201 never reach the screen: row 202 is shown under row 199.
       std::vector<uint8_t> px(szp->begin(), szp->begin() + 320 * 200);
       px.insert(px.end(), szp->begin() + 320 * 202, szp->begin() + 320 * 221);
@@ -174,7 +174,7 @@ class ModelReader {
       m_.colours.page = colours_[std::max_element(count.begin(), count.end()) - count.begin()];
       m_.frame = Indexed("szp.png", 320, 219, shown(219), std::move(px));
     }
-    if (auto dzial = Raw("DZIAL.RAW", "the section pictures", 6 * 16000)) {
+    if (auto dzial = Raw("dzial.raw", "the section pictures", 6 * 16000)) {
       for (int i = 0; i < 6; ++i)
         m_.sectionPictures[i] =
             Indexed("dzial-" + std::to_string(i + 1) + ".png", 320, 50, shown(50),
@@ -184,11 +184,11 @@ class ModelReader {
   }
 
   void ReadIndex() {
-    auto index = Entry("ARTSPIS.DAT", "the contents and every article");
+    auto index = Entry("artspis.dat", "the contents and every article");
     if (!index) return;
     const size_t records = std::min<size_t>(kIndexRecords, index->size() / (2 * kFieldBytes));
     if (records < static_cast<size_t>(kIndexRecords))
-      Skip("index items " + std::to_string(records + 1) + " to 118: ARTSPIS.DAT holds " +
+      Skip("index items " + std::to_string(records + 1) + " to 118: artspis.dat holds " +
            std::to_string(index->size()) + " bytes, not 9204");
     std::map<std::string, int> byEntry;  // entry (upper case) -> article
     std::set<std::string> names = {"index", "nav", "cover", "style"};

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "frame/entry.h"
 #include "host/headless/headless_host.h"
 #include "util/input_file.h"
 #include "util/text.h"
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "lumo-headless: %s\n", util::EscapeControlBytes(e.what()).c_str());
       return headless::kExitUsage;
     }
-    int status = host.Run();
+    int status = host.Run(lumo::RunReader);
     std::fflush(stdout);
     return status;
   } catch (const headless::UsageError& e) {

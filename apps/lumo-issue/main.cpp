@@ -17,10 +17,13 @@
 #include "authoring/manifest.h"
 #include "authoring/verify.h"
 #include "export/export.h"
+#include "util/atomic_file.h"
+#include "util/input_file.h"
 #include "util/text.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 constexpr int kOk = 0, kProblem = 1, kUsage = 2;
 
 // A name as it is stored, with bytes outside printable ASCII escaped.
@@ -90,9 +93,27 @@ int List(const std::string& file) {
   return kProblem;
 }
 
-int Build(const std::string& manifestPath, const std::string& output, bool allowBroken) {
+// Refuses to replace a file the build or conversion has just read (its manifest, a source).
+void CheckNotAnInput(const util::InputLog& inputs, const std::string& output) {
+  if (inputs.Holds(output))
+    throw std::runtime_error(output + ": a file the build reads; refused, nothing written");
+}
+
+// Whatever an output replaces must be a regular file, and what a killed run left beside it goes.
+void PrepareOutput(const std::string& output) {
+  util::CheckOutputTarget(output);
+  fs::path folder = fs::path(output).parent_path();
+  util::RemoveStaleTemporaries(folder.empty() ? fs::path(".") : folder);
+}
+
+int Build(const std::string& manifestPath, const std::string& output, bool allowBroken,
+          bool allowOutside) {
+  PrepareOutput(output);
+  util::InputLog inputs;
   authoring::Manifest m = authoring::ReadManifest(manifestPath);
+  m.allowOutside = allowOutside;
   std::vector<uint8_t> bytes = authoring::BuildFromManifest(m);
+  CheckNotAnInput(inputs, output);
   authoring::IssueCheck check = authoring::CheckIssue(bytes);
   if (!check.Sound()) {
     std::fprintf(stderr, "lumo-issue: %s: %zu problem%s the reader would stop on or show wrong:\n",
@@ -165,7 +186,10 @@ int Convert(const std::string& kind, const std::string& source, const std::strin
   authoring::ConvertOptions options;
   options.baseDir = std::filesystem::path(source).parent_path();
   options.entryName = std::filesystem::path(output).filename().string();
+  PrepareOutput(output);
+  util::InputLog inputs;
   std::vector<uint8_t> bytes = authoring::ConvertSource(kind, source, options);
+  CheckNotAnInput(inputs, output);
   authoring::WriteFileAtomically(output, bytes);
   std::printf("%s: %zu bytes\n", util::EscapeControlBytes(output).c_str(), bytes.size());
   return kOk;
@@ -218,9 +242,11 @@ int main(int argc, char** argv) {
   CLI::App* build = app.add_subcommand("build", "Builds an issue file from a TOML manifest.");
   build->add_option("MANIFEST", manifest, "manifest (.toml)")->required()->check(CLI::ExistingFile);
   build->add_option("-o,--output", output, "issue file to write")->required();
-  bool allowBroken = false;
+  bool allowBroken = false, allowOutside = false;
   build->add_flag("--allow-broken", allowBroken,
                   "write the file even when the reader would stop on it (for test fixtures)");
+  build->add_flag("--allow-outside", allowOutside,
+                  "read files outside the manifest's folder (absolute paths, \"..\", links out)");
 
   std::string verifyFile;
   CLI::App* verify = app.add_subcommand(
@@ -281,7 +307,7 @@ int main(int argc, char** argv) {
 
   try {
     if (*list) return List(listFile);
-    if (*build) return Build(manifest, output, allowBroken);
+    if (*build) return Build(manifest, output, allowBroken, allowOutside);
     if (*verify) return Verify(verifyFile);
     if (*extract) return Extract(extractFile, extractDir, force);
     if (*convert) return Convert(convertKind, convertSource, convertOutput);

@@ -296,8 +296,10 @@ std::vector<IssueEntry> IndexArticles(const fs::path& source, const ConvertOptio
       ConvertOptions textOptions;
       textOptions.baseDir = base;
       textOptions.entryName = a.entry;
+      textOptions.fence = options.fence;
       try {
-        entries.push_back({a.entry, ConvertSource("text", base / a.source, textOptions), {}});
+        const fs::path path = textOptions.Inside(a.source, "source");
+        entries.push_back({a.entry, ConvertSource("text", path, textOptions), {}});
       } catch (const std::exception& x) {
         throw std::runtime_error("article entry \"" + a.entry + "\": " + x.what());
       }

@@ -21,6 +21,8 @@ struct ConvertOptions {
   std::filesystem::path baseDir;
   // The entry being made, as the manifest names it: some converters infer sizes from it.
   std::string entryName;
+  // When set, the folder that every file the converter reads must resolve inside.
+  std::filesystem::path fence;
 
   bool Has(const std::string& name) const { return values.count(name) != 0; }
   // The option's value, or `fallback` when it is not given; a value of another type throws.
@@ -28,6 +30,8 @@ struct ConvertOptions {
   bool Bool(const std::string& name, bool fallback) const;
   std::string String(const std::string& name, const std::string& fallback) const;
   std::filesystem::path Path(const std::string& name) const;  // resolved against baseDir
+  // `path` (relative to baseDir), refused when it leads outside the fence; `what` names it.
+  std::filesystem::path Inside(const std::filesystem::path& path, const std::string& what) const;
 };
 
 using ConvertFunction = std::vector<uint8_t> (*)(const std::filesystem::path& source,

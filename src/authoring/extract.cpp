@@ -1,9 +1,13 @@
 #include "authoring/extract.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -340,64 +344,91 @@ ExtractPlan ExtractIssue(const std::vector<uint8_t>& file, const fs::path& dir, 
 
   std::error_code ec;
   fs::file_status status = fs::status(dir, ec);
-  bool created = false;
-  if (fs::exists(status)) {
-    if (!fs::is_directory(status)) throw ExtractTargetError(dir.string() + " is not a folder");
-    if (!force && !fs::is_empty(dir, ec))
+  const bool exists = fs::exists(status);
+  if (exists && !fs::is_directory(status)) throw ExtractTargetError(dir.string() + " is not a folder");
+  // The folder itself, also when `dir` is a link to it: the new one is staged beside it.
+  ec.clear();
+  fs::path target = exists ? fs::canonical(dir, ec) : fs::absolute(dir).lexically_normal();
+  if (ec) throw std::runtime_error(dir.string() + ": cannot look into it: " + ec.message());
+  if (target.filename().empty()) target = target.parent_path();
+  const fs::path parent = target.parent_path();
+  if (!exists) {
+    fs::create_directories(parent, ec);
+    if (ec) throw std::runtime_error(dir.string() + ": cannot make the folder: " + ec.message());
+  }
+  util::RemoveStaleTemporaries(parent);
+
+  // What is there already, temporaries of ours (another extraction's, or a killed one's) aside.
+  std::vector<std::string> present;
+  if (exists) {
+    for (const fs::directory_entry& e : fs::directory_iterator(target, ec)) {
+      std::string name = e.path().filename().string();
+      if (!util::IsTemporaryName(name)) present.push_back(name);
+    }
+    if (ec) throw std::runtime_error(dir.string() + ": cannot look into it: " + ec.message());
+    if (!force && !present.empty())
       throw ExtractTargetError(dir.string() +
                                " is not empty; give --force to write into it (files of the same "
                                "names are replaced, others are left alone)");
-    if (ec) throw std::runtime_error(dir.string() + ": cannot look into it: " + ec.message());
-  } else {
-    fs::create_directories(dir, ec);
-    if (ec) throw std::runtime_error(dir.string() + ": cannot make the folder: " + ec.message());
-    created = true;
   }
 
-  std::string pattern = (dir / ".lumo-extract-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) {
-    if (created) fs::remove(dir, ec);
-    throw std::runtime_error(dir.string() + ": cannot make a folder in it: " +
-                             std::error_code(errno, std::generic_category()).message());
+  util::StagingFolder staging(target);
+  std::set<uint32_t> differ = WriteAndCheck(plan, file, staging.path());
+  if (!differ.empty()) {
+    for (const fs::directory_entry& e : fs::directory_iterator(staging.path())) fs::remove_all(e);
+    plan = Plan(file, differ);
+    if (!WriteAndCheck(plan, file, staging.path()).empty())
+      throw std::runtime_error("internal error: raw entries do not build the same file");
   }
-  const fs::path staging = pattern;
-  try {
-    std::set<uint32_t> differ = WriteAndCheck(plan, file, staging);
-    if (!differ.empty()) {
-      fs::remove_all(staging);
-      fs::create_directory(staging);
-      plan = Plan(file, differ);
-      if (!WriteAndCheck(plan, file, staging).empty())
-        throw std::runtime_error("internal error: raw entries do not build the same file");
-    }
-    // Nothing may be replaced by a file that cannot be: look before moving anything.
-    auto replacesSource = [&](const fs::path& target) {
-      std::error_code same;
-      return !source.empty() && fs::equivalent(target, source, same);
-    };
-    for (const ExtractedFile& f : plan.files) {
-      fs::file_status s = fs::symlink_status(dir / f.name, ec);
-      if (fs::is_directory(s))
-        throw ExtractTargetError((dir / f.name).string() + " is a folder; nothing was written");
-      if (replacesSource(dir / f.name))
-        throw ExtractTargetError((dir / f.name).string() +
-                                 " is the issue file being extracted; nothing was written");
-    }
-    if (replacesSource(dir / kManifestName))
-      throw ExtractTargetError((dir / kManifestName).string() +
+  // Nothing may be replaced by a file that cannot be: look before moving anything.
+  std::set<std::string> written{kManifestName};
+  for (const ExtractedFile& f : plan.files) written.insert(f.name);
+  for (const std::string& name : written) {
+    const fs::path at = target / name;
+    if (fs::is_directory(fs::symlink_status(at, ec)))
+      throw ExtractTargetError(at.string() + " is a folder; nothing was written");
+    std::error_code same;
+    if (!source.empty() && fs::equivalent(at, source, same))
+      throw ExtractTargetError(at.string() +
                                " is the issue file being extracted; nothing was written");
-    if (fs::is_directory(fs::symlink_status(dir / kManifestName, ec)))
-      throw ExtractTargetError((dir / kManifestName).string() +
-                               " is a folder; nothing was written");
-    // Each rename puts a whole file in place; the manifest comes last, so that a folder with a
-    // manifest has all its sources.
-    for (const ExtractedFile& f : plan.files) fs::rename(staging / f.name, dir / f.name);
-    fs::rename(staging / kManifestName, dir / kManifestName);
-    fs::remove_all(staging);
-  } catch (...) {
-    fs::remove_all(staging, ec);
-    if (created) fs::remove(dir, ec);  // only when still empty
-    throw;
+  }
+  // The other files of the folder come along, as links to the same files where that can be.
+  for (const std::string& name : present) {
+    if (written.count(name)) continue;
+    const auto options = fs::copy_options::recursive | fs::copy_options::copy_symlinks;
+    fs::copy(target / name, staging.path() / name, options | fs::copy_options::create_hard_links,
+             ec);
+    if (ec) {
+      fs::remove_all(staging.path() / name, ec);
+      fs::copy(target / name, staging.path() / name, options);
+    }
+  }
+  mode_t mask = umask(0);
+  umask(mask);
+  fs::permissions(staging.path(),
+                  exists ? fs::status(target).permissions()
+                         : static_cast<fs::perms>(0777 & ~mask));
+
+  // One rename puts the whole new folder in place, so that an interruption leaves either the
+  // old folder or the new one; the old one is then removed with the staging folder.
+  if (!exists) {
+    if (rename(staging.path().c_str(), target.c_str()) != 0)
+      throw std::runtime_error(dir.string() + ": cannot make the folder: " + std::strerror(errno));
+    staging.Keep();
+  } else if (renameat2(AT_FDCWD, staging.path().c_str(), AT_FDCWD, target.c_str(),
+                       RENAME_EXCHANGE) != 0) {
+    // A file system that cannot swap: move the old folder aside first.
+    util::StagingFolder old(target);
+    if (rename(target.c_str(), old.path().c_str()) != 0)
+      throw std::runtime_error(dir.string() + ": cannot replace the folder: " +
+                               std::strerror(errno));
+    if (rename(staging.path().c_str(), target.c_str()) != 0) {
+      int error = errno;
+      rename(old.path().c_str(), target.c_str());
+      throw std::runtime_error(dir.string() + ": cannot replace the folder: " +
+                               std::strerror(error));
+    }
+    staging.Keep();
   }
   return plan;
 }

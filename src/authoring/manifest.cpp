@@ -216,12 +216,17 @@ std::vector<IssueEntry> LoadEntries(const Manifest& m) {
     out.nameBytes = e.nameBytes;
     ConvertOptions options = e.options;
     options.entryName = e.name;
+    options.baseDir = m.baseDir;
+    if (!m.allowOutside) options.fence = m.baseDir;
     std::vector<IssueEntry> companions;
     try {
-      out.data = e.convert.empty() ? ReadFileBytes(m.baseDir / e.file)
-                                   : ConvertSource(e.convert, m.baseDir / e.source, options);
-      if (!e.convert.empty())
-        companions = CompanionEntries(e.convert, m.baseDir / e.source, options);
+      if (e.convert.empty()) {
+        out.data = ReadFileBytes(options.Inside(e.file, "file"));
+      } else {
+        const fs::path source = options.Inside(e.source, "source");
+        out.data = ConvertSource(e.convert, source, options);
+        companions = CompanionEntries(e.convert, source, options);
+      }
     } catch (const std::exception& x) {
       throw std::runtime_error("entry " + std::to_string(i) + " \"" + e.name + "\": " + x.what());
     }
@@ -233,7 +238,12 @@ std::vector<IssueEntry> LoadEntries(const Manifest& m) {
 
 std::vector<uint8_t> BuildFromManifest(const Manifest& m) {
   IssueLayout layout;
-  if (!m.stub.empty()) layout.stub = ReadFileBytes(m.baseDir / m.stub);
+  if (!m.stub.empty()) {
+    ConvertOptions where;
+    where.baseDir = m.baseDir;
+    if (!m.allowOutside) where.fence = m.baseDir;
+    layout.stub = ReadFileBytes(where.Inside(m.stub, "stub"));
+  }
   layout.directoryAt = m.directoryAt;
   layout.checkNames = m.checkNames;
   return BuildIssue(LoadEntries(m), layout);

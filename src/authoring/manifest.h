@@ -50,6 +50,8 @@ struct Manifest {
   std::optional<uint32_t> directoryAt;
   bool checkNames = true;
   std::vector<ManifestEntry> entries;
+  // Whether its files may lie outside baseDir (absolute, "..", links that lead out).
+  bool allowOutside = false;
 };
 
 // Throws std::runtime_error naming `sourceName`, the line and the column of the fault.

@@ -7,7 +7,6 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "frame/entry.h"
 #include "util/atomic_file.h"
 #include "util/png.h"
 #include "util/text.h"
@@ -70,8 +69,6 @@ void HeadlessHost::Prepare() {
     }
   }
 }
-
-int HeadlessHost::Run() { return Run(lumo::RunReader); }
 
 int HeadlessHost::Run(const ProgramMain& program) {
   pc::MachineConfig config;

@@ -49,7 +49,7 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A program to run: the reader, or a stand-in in tests.
+// A program to run: the reader (the app gives it), or a stand-in in tests.
 using ProgramMain = std::function<pc::ProgramEnd(pc::Machine&)>;
 
 class HeadlessHost : public pc::Host {
@@ -63,10 +63,8 @@ class HeadlessHost : public pc::Host {
   // Checks the options against each other and makes the output folders and the trace file
   // ready. Throws UsageError.
   void Prepare();
-  // Runs `program` (by default the reader) on a fresh machine to its end and returns the exit
-  // status for lumo-headless.
+  // Runs `program` on a fresh machine to its end and returns the exit status for lumo-headless.
   int Run(const ProgramMain& program);
-  int Run();
 
   // pc::Host
   void Present(const pc::Frame& frame) override;

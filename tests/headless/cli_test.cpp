@@ -242,7 +242,8 @@ TEST(HeadlessCliTest, HelpDescribesTheContract) {
   auto r = RunTool("lumo-headless", {"--help"});
   EXPECT_EQ(r.exitCode, 0);
   for (const char* part : {"--record", "--max-seconds", "frames N", "click left|right [X Y]",
-                           "<frame> int <NN> ax=<HHHH>", "124"}) {
+                           "<frame> int <NN> ax=<HHHH>", "124", "--strict",
+                           "press left|right       press", "release left|right     release"}) {
     EXPECT_NE(r.out.find(part), std::string::npos) << part;
   }
 }

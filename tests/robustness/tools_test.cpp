@@ -208,12 +208,13 @@ TEST(ToolsOnHostileFiles, WritesReplaceLinksInTheWayInsteadOfFollowingThem) {
 // The folder is the user's own argument, and is said back as given.
 TEST(ToolsOnHostileFiles, SetupRefusesFoldersItCannotUseAndMakesNone) {
   TempDir dir;
-  for (const std::string& folder :
-       {std::string("a\x1b[2Jb"), std::string("../../../../../../nowhere"),
-        std::string(5000, 'x')}) {
+  for (const auto& [folder, says] :
+       {std::pair<std::string, const char*>{"a\x1b[2Jb", "no such folder"},
+        {"../../../../../../nowhere", "no such folder"},
+        {std::string(5000, 'x'), "cannot read the folder: File name too long"}}) {
     auto r = RunTool("lumo-setup", {folder, "--music", "on"}, dir.path());
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find("no such folder"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
     EXPECT_TRUE(Tree(dir.path()).empty());
   }
 }

@@ -61,6 +61,10 @@ if(EMSCRIPTEN)
 else()
   lumo_library(lumo_authoring DIRS src/authoring DEPS ${authoring_deps})
 endif()
+if(TARGET PkgConfig::LIBZIP AND TARGET PkgConfig::NETTLE)
+  # Web sites and books made from an issue.
+  lumo_library(lumo_export DIRS src/export DEPS lumo_authoring PkgConfig::LIBZIP PkgConfig::NETTLE)
+endif()
 
 # The hosts know the machine and the utilities only; the apps give them the program to run.
 # What the interactive hosts share: pacing to the wall clock, the keyboard's bytes and repeat.

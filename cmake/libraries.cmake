@@ -48,6 +48,10 @@ if(TOMLPP_FOUND)
   list(APPEND authoring_deps PkgConfig::TOMLPP)
 endif()
 lumo_library(lumo_authoring DIRS src/authoring DEPS ${authoring_deps})
+if(TARGET PkgConfig::LIBZIP AND TARGET PkgConfig::NETTLE)
+  # Web sites and books made from an issue.
+  lumo_library(lumo_export DIRS src/export DEPS lumo_authoring PkgConfig::LIBZIP PkgConfig::NETTLE)
+endif()
 
 # The hosts know the machine and the utilities only; the apps give them the program to run.
 lumo_library(lumo_host_headless DIRS src/host/headless DEPS lumo_pc lumo_util)

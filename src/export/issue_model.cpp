@@ -27,9 +27,12 @@ constexpr size_t kFieldBytes = 1 + kIndexFieldChars;
 // Menu page (from 0) of each section picture 1..6.
 constexpr int kSectionPage[6] = {0, 1, 3, 5, 4, 6};
 
+// A menu text in UTF-8; control bytes, which the menu shows as glyphs, become spaces.
 std::string Utf8(std::string_view cp) {
-  return authoring::Cp852ToUtf8(
-      std::span(reinterpret_cast<const uint8_t*>(cp.data()), cp.size()));
+  std::vector<uint8_t> bytes(cp.begin(), cp.end());
+  for (uint8_t& b : bytes)
+    if (b < 0x20 || b == 0x7F) b = ' ';
+  return authoring::Cp852ToUtf8(bytes);
 }
 
 std::string Lower(std::string_view s) {

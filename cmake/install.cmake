@@ -8,6 +8,8 @@ if(TARGET lumo)
   list(PREPEND lumo_programs lumo)
 endif()
 install(TARGETS ${lumo_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The video encoder module, where the programs look for it: ../lib/lumo from their bin/.
+install(TARGETS lumo-video LIBRARY DESTINATION lib/lumo)
 if(LUMO_INSTALL_ART AND TARGET lumo-art)
   install(TARGETS lumo-art RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

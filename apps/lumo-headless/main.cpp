@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "frame/entry.h"
 #include "host/headless/headless_host.h"
 #include "util/input_file.h"
 #include "util/text.h"
@@ -27,7 +28,8 @@ Script, one command a line ('#' starts a comment, blank lines are ignored):
   keydown NAME|0xHH      press only
   keyup NAME|0xHH        release only
   mouse X Y              move to X Y on the 640x350 screen
-  press left|right       release left|right
+  press left|right       press a mouse button and hold it
+  release left|right     release it
   click left|right [X Y] (move,) press, and release 50 ms later
   snap FILE.png          write the last shown frame into the snapshots folder
   close                  close the window: the program ends in order (the last command)
@@ -53,7 +55,7 @@ silence included: 16-bit stereo PCM WAV at 48000 Hz.
 --video writes the run as a film: every frame --record would write, at the machine's own
 refresh as a constant frame rate (25175000/359200 Hz), and the sound of --audio (48000 Hz
 stereo). The extension chooses the container and codecs:
-  .mkv   lossless RGB (FFV1) and FLAC: each decoded frame equals --record's PNG
+  .mkv   lossless RGB H.264 and FLAC: each decoded frame equals --record's PNG
   .mp4   H.264 (yuv420p) and AAC
   .webm  VP9 and Opus
 Every frame is 640x350: the 320x200 title screens are enlarged by whole pixels (2 columns and
@@ -63,8 +65,9 @@ show 4:3.
 
 Exit status: the program's exit code; 2 bad arguments, an unreadable or bad script, or an output
 folder or file that cannot be written (nothing is run); 3 a script command failed during the run
-(wait timed out, snap before the first frame) or an output could not be written; 124 the
---max-seconds limit was reached; 1 an internal fault.)";
+(wait timed out, snap before the first frame) or an output could not be written, and with
+--strict also when the program ended before every script command ran; 124 the --max-seconds
+limit was reached; 1 an internal fault.)";
 
 // A script is one command a line; a million lines of them is more than any session needs.
 std::string ReadScript(const std::string& path) {
@@ -84,7 +87,7 @@ int main(int argc, char** argv) {
   app.name("lumo-headless");
   std::string dir = ".", scriptPath, snapshots = ".", record, trace, audio, video;
   int videoScale = 0;
-  bool noMouse = false;
+  bool noMouse = false, strict = false;
   uint32_t heap = pc::MachineConfig{}.heapBytes;
   double maxSeconds = 600;
   app.add_option("--dir", dir, "the program's current folder (default: the current folder)")
@@ -110,6 +113,8 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, video::kMaxScale).description(""))
       ->needs(videoOption);
   app.add_flag("--no-mouse", noMouse, "run the machine without a mouse driver");
+  app.add_flag("--strict", strict,
+               "fail (exit 3) when the program ends before every script command has run");
   app.add_option("--heap", heap, "heap size in bytes (default: " + std::to_string(heap) + ")")
       ->type_name("BYTES");
   app.add_option("--max-seconds", maxSeconds, "virtual time limit of the run (default: 600)")
@@ -145,6 +150,7 @@ int main(int argc, char** argv) {
     if (videoOption->count() > 0) options.video = video;
     options.videoScale = videoScale;
     options.mouseDriver = !noMouse;
+    options.strict = strict;
     options.heapBytes = heap;
     options.maxNs = static_cast<uint64_t>(std::llround(maxSeconds * 1e9));
 
@@ -155,7 +161,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "lumo-headless: %s\n", util::EscapeControlBytes(e.what()).c_str());
       return headless::kExitUsage;
     }
-    int status = host.Run();
+    int status = host.Run(lumo::RunReader);
     std::fflush(stdout);
     return status;
   } catch (const headless::UsageError& e) {

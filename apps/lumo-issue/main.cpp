@@ -9,16 +9,21 @@
 #include <string>
 #include <string_view>
 
+#include "authoring/contents.h"
 #include "authoring/convert.h"
 #include "authoring/extract.h"
 #include "authoring/issue_format.h"
 #include "authoring/issue_writer.h"
 #include "authoring/manifest.h"
 #include "authoring/verify.h"
+#include "export/export.h"
+#include "util/atomic_file.h"
+#include "util/input_file.h"
 #include "util/text.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 constexpr int kOk = 0, kProblem = 1, kUsage = 2;
 
 // A name as it is stored, with bytes outside printable ASCII escaped.
@@ -88,9 +93,27 @@ int List(const std::string& file) {
   return kProblem;
 }
 
-int Build(const std::string& manifestPath, const std::string& output, bool allowBroken) {
+// Refuses to replace a file the build or conversion has just read (its manifest, a source).
+void CheckNotAnInput(const util::InputLog& inputs, const std::string& output) {
+  if (inputs.Holds(output))
+    throw std::runtime_error(output + ": a file the build reads; refused, nothing written");
+}
+
+// Whatever an output replaces must be a regular file, and what a killed run left beside it goes.
+void PrepareOutput(const std::string& output) {
+  util::CheckOutputTarget(output);
+  fs::path folder = fs::path(output).parent_path();
+  util::RemoveStaleTemporaries(folder.empty() ? fs::path(".") : folder);
+}
+
+int Build(const std::string& manifestPath, const std::string& output, bool allowBroken,
+          bool allowOutside) {
+  PrepareOutput(output);
+  util::InputLog inputs;
   authoring::Manifest m = authoring::ReadManifest(manifestPath);
+  m.allowOutside = allowOutside;
   std::vector<uint8_t> bytes = authoring::BuildFromManifest(m);
+  CheckNotAnInput(inputs, output);
   authoring::IssueCheck check = authoring::CheckIssue(bytes);
   if (!check.Sound()) {
     std::fprintf(stderr, "lumo-issue: %s: %zu problem%s the reader would stop on or show wrong:\n",
@@ -163,10 +186,43 @@ int Convert(const std::string& kind, const std::string& source, const std::strin
   authoring::ConvertOptions options;
   options.baseDir = std::filesystem::path(source).parent_path();
   options.entryName = std::filesystem::path(output).filename().string();
+  PrepareOutput(output);
+  util::InputLog inputs;
   std::vector<uint8_t> bytes = authoring::ConvertSource(kind, source, options);
+  CheckNotAnInput(inputs, output);
   authoring::WriteFileAtomically(output, bytes);
   std::printf("%s: %zu bytes\n", util::EscapeControlBytes(output).c_str(), bytes.size());
   return kOk;
+}
+
+int Export(const std::string& file, const lumo_export::ExportTargets& targets,
+           std::string title, const std::string& contents) {
+  if (targets.html.empty() && targets.text.empty() && targets.epub.empty()) {
+    std::cerr << "lumo-issue: export: give at least one of --html, --text, --epub\n";
+    return kUsage;
+  }
+  std::vector<uint8_t> bytes = ReadIssueFile(file);
+  lumo_export::IssueMeta meta;
+  meta.title = title.empty() ? std::filesystem::path(file).stem().string() : title;
+  if (!contents.empty())
+    for (const authoring::ContentsSection& s : authoring::ReadContents(contents).sections)
+      meta.sectionNames.push_back(s.name);
+  const lumo_export::IssueModel m = lumo_export::ExportIssue(bytes, meta, targets);
+  const authoring::IssueCheck check = authoring::CheckIssue(bytes);
+  for (const std::string& s : m.skipped)
+    std::printf("skipped: %s\n", util::EscapeControlBytes(s).c_str());
+  for (const std::string& p : check.problems)
+    std::printf("! %s\n", util::EscapeControlBytes(p).c_str());
+  std::printf("%s: %zu articles exported", util::EscapeControlBytes(file).c_str(),
+              m.articles.size());
+  if (m.skipped.empty() && check.Sound()) {
+    std::printf("\n");
+    return kOk;
+  }
+  std::printf("; %zu thing%s skipped, %zu problem%s the reader would stop on or show wrong\n",
+              m.skipped.size(), m.skipped.size() == 1 ? "" : "s", check.problems.size(),
+              check.problems.size() == 1 ? "" : "s");
+  return kProblem;
 }
 
 }  // namespace
@@ -186,9 +242,11 @@ int main(int argc, char** argv) {
   CLI::App* build = app.add_subcommand("build", "Builds an issue file from a TOML manifest.");
   build->add_option("MANIFEST", manifest, "manifest (.toml)")->required()->check(CLI::ExistingFile);
   build->add_option("-o,--output", output, "issue file to write")->required();
-  bool allowBroken = false;
+  bool allowBroken = false, allowOutside = false;
   build->add_flag("--allow-broken", allowBroken,
                   "write the file even when the reader would stop on it (for test fixtures)");
+  build->add_flag("--allow-outside", allowOutside,
+                  "read files outside the manifest's folder (absolute paths, \"..\", links out)");
 
   std::string verifyFile;
   CLI::App* verify = app.add_subcommand(
@@ -219,6 +277,24 @@ int main(int argc, char** argv) {
   convert->add_option("SOURCE", convertSource, "its source")->required()->check(CLI::ExistingPath);
   convert->add_option("-o,--output", convertOutput, "file to write")->required();
 
+  std::string exportFile, exportTitle, exportContents;
+  lumo_export::ExportTargets exportTargets;
+  CLI::App* exportCommand = app.add_subcommand(
+      "export",
+      "Writes the issue as a web site (--html), plain text (--text) and an EPUB book (--epub), "
+      "the same bytes for the same issue.");
+  exportCommand->add_option("FILE", exportFile, "issue file (lumo.prg)")
+      ->required()
+      ->check(CLI::ExistingFile);
+  exportCommand->add_option("--html", exportTargets.html, "folder for the web site");
+  exportCommand->add_option("--text", exportTargets.text, "folder for the text files");
+  exportCommand->add_option("--epub", exportTargets.epub, "EPUB file to write");
+  exportCommand->add_option("--title", exportTitle, "the issue's title (default: FILE's name)");
+  exportCommand
+      ->add_option("--contents", exportContents,
+                   "the contents (.toml) the issue was built from, for its sections' names")
+      ->check(CLI::ExistingFile);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -231,10 +307,11 @@ int main(int argc, char** argv) {
 
   try {
     if (*list) return List(listFile);
-    if (*build) return Build(manifest, output, allowBroken);
+    if (*build) return Build(manifest, output, allowBroken, allowOutside);
     if (*verify) return Verify(verifyFile);
     if (*extract) return Extract(extractFile, extractDir, force);
     if (*convert) return Convert(convertKind, convertSource, convertOutput);
+    if (*exportCommand) return Export(exportFile, exportTargets, exportTitle, exportContents);
   } catch (const std::exception& e) {
     std::fflush(stdout);
     std::cerr << "lumo-issue: " << util::EscapeControlBytes(e.what()) << "\n";

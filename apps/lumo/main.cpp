@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "frame/entry.h"
 #include "host/sdl/sdl_host.h"
@@ -22,24 +23,57 @@ bool DisplayNamed() {
   return false;
 }
 
-// Whether `dir` holds the issue file, whatever the case of its name (DOS names have none).
-bool HoldsIssue(const std::filesystem::path& dir) {
+constexpr const char* kFooter = R"(
+Reading:
+  Up, Down             move the highlight in the contents (and turn its pages at the ends)
+  Left, Right          turn the pages
+  Enter, left click    open the article under the highlight, or the line clicked
+  left click on the left or right edge of the screen   turn a page
+  Esc, right button    back to the contents; Esc in the contents ends the reader
+Window:
+  Alt+Enter, F11       fullscreen on and off
+  F12                  screenshot (PNG) into the --screenshots folder
+
+Exit status: the reader's own exit code (0 when it ends in order, also when it stops on a
+missing lumo.cfg or lumo.prg; 203 when its memory runs out); 2 bad arguments, a folder that is
+not there, or no display to open a window on.
+)";
+
+// Whether `dir` holds `file`, whatever the case of its name (DOS names have none).
+bool Holds(const std::filesystem::path& dir, std::string_view file) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     std::string name = entry.path().filename().string();
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (name == "lumo.prg") return true;
+    if (name == file) return true;
   }
   return false;
+}
+bool HoldsIssue(const std::filesystem::path& dir) { return Holds(dir, "lumo.prg"); }
+
+// The desktop icon, where the installation or the build put it beside this program.
+std::filesystem::path IconBeside(const std::filesystem::path& bin) {
+  for (const char* relative :
+       {"../share/icons/hicolor/48x48/apps/lumo.png", "../icons/lumo-48.png"}) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(bin / relative, ec)) return bin / relative;
+  }
+  return {};
+}
+
+// The folder's name, as the window's title shows it.
+std::string IssueName(const std::filesystem::path& dir) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::weakly_canonical(dir, ec);
+  const std::string name = (ec ? dir : full).filename().string();
+  return name.empty() ? dir.string() : name;
 }
 
 // The folder to read when none is given: the current one when it holds an issue, else the sample
 // issue installed beside this program (share/lumo/sample-issue), or the one of its build tree.
-std::filesystem::path DefaultIssue() {
+std::filesystem::path DefaultIssue(const std::filesystem::path& bin) {
   if (HoldsIssue(".")) return ".";
-  std::error_code ec;
-  const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-  if (!ec) {
+  if (!bin.empty()) {
     for (const char* relative : {"../share/lumo/sample-issue", "../sample-issue"}) {
       const std::filesystem::path sample = (bin / relative).lexically_normal();
       if (HoldsIssue(sample)) return sample;
@@ -60,6 +94,7 @@ int NoDisplay(const std::string& why) {
 
 int main(int argc, char** argv) {
   CLI::App app{"lumo: reads an issue of the magazine in a window"};
+  app.footer(kFooter);
   app.set_version_flag("--version", "lumo " LUMO_VERSION);
   std::string dir;
   sdlhost::SdlOptions options;
@@ -73,8 +108,9 @@ int main(int argc, char** argv) {
   app.add_flag("--fullscreen", options.fullscreen,
                "start in fullscreen (Alt+Enter or F11 toggle it)");
   app.add_option("--scale", scale,
-                 "initial window size as a multiple of 640x480 (default: what fits)")
-      ->check(CLI::PositiveNumber);
+                 "initial window size as a multiple of 640x480, 1 to 8 (default, and at most: "
+                 "what fits on the screen)")
+      ->check(CLI::Range(1, 8).description(""));
   app.add_option("--filter", filter, "scaling: sharp (default), nearest or linear")
       ->check(CLI::IsMember({"sharp", "nearest", "linear"}));
   app.add_flag("--no-mouse", noMouse, "run the machine without a mouse driver");
@@ -82,12 +118,22 @@ int main(int argc, char** argv) {
   app.add_option("--screenshots", screenshots, "folder for F12 screenshots (default: here)");
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : 2;
+    std::string why = e.what();
+    if (why.find("--scale") != std::string::npos) why = "--scale takes a whole number from 1 to 8";
+    std::fprintf(stderr, "lumo: %s (lumo --help lists the options)\n", why.c_str());
+    return 2;
   }
+  std::error_code binError;
+  const std::filesystem::path bin =
+      std::filesystem::read_symlink("/proc/self/exe", binError).parent_path();
 
   if (dir.empty()) {
-    dir = DefaultIssue().string();
+    dir = DefaultIssue(bin).string();
     std::fprintf(stderr, "lumo: reading the issue in %s\n", dir.c_str());
   }
   std::error_code ec;
@@ -99,6 +145,10 @@ int main(int argc, char** argv) {
   options.filter = *sdlhost::ParseFilter(filter);
   options.mouseDriver = !noMouse;
   options.screenshots = screenshots;
+  options.title = "lumo - " + IssueName(dir);
+  options.icon = IconBeside(bin);
+  // Checked before the run, said after it: the program's own message comes first.
+  const bool noConfig = !Holds(dir, "lumo.cfg"), noIssue = !HoldsIssue(dir);
 
   if (!DisplayNamed()) return NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
   sdlhost::SdlHost host(options);
@@ -110,5 +160,14 @@ int main(int argc, char** argv) {
   config.mouseDriver = options.mouseDriver;
   pc::Machine machine(host, config);
   pc::ProgramEnd end = lumo::RunReader(machine);
+  if (noConfig)
+    std::fprintf(stderr,
+                 "lumo: %s has no lumo.cfg, the reader's settings; lumo-setup %s writes one\n",
+                 dir.c_str(), dir.c_str());
+  else if (noIssue)
+    std::fprintf(stderr,
+                 "lumo: %s has no lumo.prg, the issue file; lumo-issue build makes one from an "
+                 "issue's sources\n",
+                 dir.c_str());
   return end.code;
 }

@@ -9,6 +9,8 @@
 #include "authoring/packed.h"
 #include "authoring/palette.h"
 #include "authoring/pictures.h"
+#include "util/input_file.h"
+#include "util/text.h"
 
 namespace authoring {
 namespace {
@@ -41,7 +43,15 @@ std::string ConvertOptions::String(const std::string& name, const std::string& f
 std::filesystem::path ConvertOptions::Path(const std::string& name) const {
   const std::string* v = Get<std::string>(*this, name, "a file name");
   if (!v) throw std::runtime_error("option \"" + name + "\" is needed");
-  return baseDir / *v;
+  return Inside(*v, "option \"" + name + "\"");
+}
+
+std::filesystem::path ConvertOptions::Inside(const std::filesystem::path& path,
+                                             const std::string& what) const {
+  if (!fence.empty() && !util::ResolvesInside(fence, baseDir / path))
+    throw std::runtime_error(what + " " + util::QuotedName(path.string()) +
+                             " leads outside the manifest's folder (--allow-outside reads it)");
+  return baseDir / path;
 }
 
 // One line per kind: {"kind", Function, {"option", ...}[, Companions]}.

@@ -3,7 +3,9 @@
 // bytes of an issue entry while an issue is built. The manifest names a converter by its kind.
 #include <cstdint>
 #include <filesystem>
+#include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -21,6 +23,11 @@ struct ConvertOptions {
   std::filesystem::path baseDir;
   // The entry being made, as the manifest names it: some converters infer sizes from it.
   std::string entryName;
+  // The issue's "ega.pal" as the build makes it, when the issue has one: pictures are matched
+  // against its colours.
+  std::optional<std::array<uint8_t, 48>> issuePalette;
+  // When set, the folder that every file the converter reads must resolve inside.
+  std::filesystem::path fence;
 
   bool Has(const std::string& name) const { return values.count(name) != 0; }
   // The option's value, or `fallback` when it is not given; a value of another type throws.
@@ -28,6 +35,8 @@ struct ConvertOptions {
   bool Bool(const std::string& name, bool fallback) const;
   std::string String(const std::string& name, const std::string& fallback) const;
   std::filesystem::path Path(const std::string& name) const;  // resolved against baseDir
+  // `path` (relative to baseDir), refused when it leads outside the fence; `what` names it.
+  std::filesystem::path Inside(const std::filesystem::path& path, const std::string& what) const;
 };
 
 using ConvertFunction = std::vector<uint8_t> (*)(const std::filesystem::path& source,

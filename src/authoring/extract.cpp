@@ -1,9 +1,13 @@
 #include "authoring/extract.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -109,19 +113,16 @@ DirectoryView CheckLayout(const std::vector<uint8_t>& file) {
   return d;
 }
 
-// The palette the raw pictures are shown with in their PNGs: the issue's own, or grey levels.
-Palette16 PicturePalette(const std::vector<uint8_t>& file, const DirectoryView& d) {
+// The palette the raw pictures are drawn with in their PNGs, and matched against when they are
+// built again: the issue's own. Without one they stay raw.
+std::optional<Palette16> PicturePalette(const std::vector<uint8_t>& file, const DirectoryView& d) {
   for (const RecordView& r : d.records) {
     if (Upper(r.Name()) != "EGA.PAL") continue;
     auto bytes = std::span<const uint8_t>(file).subspan(static_cast<size_t>(r.offset),
                                                         static_cast<size_t>(r.size));
-    if (std::optional<Palette16> p = PaletteFromEntry(bytes)) return *p;
-    break;
+    return PaletteFromEntry(bytes);
   }
-  Palette16 grey{};
-  for (int i = 0; i < kPaletteColours; ++i)
-    for (int c = 0; c < 3; ++c) grey[3 * i + c] = static_cast<uint8_t>(i * 63 / 15);
-  return grey;
+  return std::nullopt;
 }
 
 struct Editable {
@@ -137,7 +138,8 @@ Editable Raw(std::string why) { return {"", "", {}, std::move(why)}; }
 
 // The editable form of an entry by its name, checked by converting it back in memory.
 Editable EditableForm(const std::string& name, std::span<const uint8_t> bytes,
-                      const Palette16& palette, const std::set<std::string>& articles) {
+                      const std::optional<Palette16>& palette,
+                      const std::set<std::string>& articles) {
   const std::string upper = Upper(name);
   auto exact = [&](const std::vector<uint8_t>& back) {
     return back.size() == bytes.size() && std::equal(back.begin(), back.end(), bytes.begin());
@@ -161,9 +163,10 @@ Editable EditableForm(const std::string& name, std::span<const uint8_t> bytes,
     if (std::optional<PictureShape> shape = PictureShapeFor(name)) {
       if (!IsPlainPicture(bytes, *shape))
         return Raw("not " + std::to_string(shape->Bytes()) + " bytes of colours 0..15, so no PNG");
-      std::vector<uint8_t> png = PictureToPng(bytes, *shape, palette);
+      if (!palette) return Raw("the issue has no palette to give a PNG its colours");
+      std::vector<uint8_t> png = PictureToPng(bytes, *shape, *palette);
       PictureSource source{name, util::DecodePng(png, name)};
-      if (!exact(PictureFromPngs(std::span(&source, 1), *shape, nullptr)))
+      if (!exact(PictureFromPngs(std::span(&source, 1), *shape, &*palette)))
         return Raw("its PNG does not give it back");
       return {"picture", ".png", std::move(png), ""};
     }
@@ -212,7 +215,7 @@ Editable IndexForm(const std::string& name, std::span<const uint8_t> bytes,
 // The plan, with the entries of `forceRaw` (directory indices) kept as raw bytes.
 ExtractPlan Plan(const std::vector<uint8_t>& file, const std::set<uint32_t>& forceRaw) {
   DirectoryView d = CheckLayout(file);
-  Palette16 palette = PicturePalette(file, d);
+  const std::optional<Palette16> palette = PicturePalette(file, d);
 
   std::set<std::string> articles;
   for (const RecordView& r : d.records) {
@@ -233,11 +236,14 @@ ExtractPlan Plan(const std::vector<uint8_t>& file, const std::set<uint32_t>& for
 
   std::set<std::string> taken = {kManifestName, kStubName};
   auto fileName = [&](const RecordView& r, const std::string& suffix) {
-    std::string base = Lower(r.Name());
-    std::string wanted = suffix == ".txt" && base.ends_with(".txt") ? base : base + suffix;
-    for (int n = 0; !taken.insert(wanted).second; ++n)
-      wanted = std::to_string(r.index) + (n ? "-" + std::to_string(n) : "") + "-" +
-               (suffix == ".txt" && base.ends_with(".txt") ? base : base + suffix);
+    const std::string base = Lower(r.Name());
+    const std::string plain = suffix == ".txt" && base.ends_with(".txt") ? base : base + suffix;
+    std::string wanted = plain;
+    for (int n = 0; !taken.insert(wanted).second; ++n) {
+      wanted = std::to_string(r.index);
+      if (n) wanted += "-" + std::to_string(n);
+      wanted += "-" + plain;
+    }
     return wanted;
   };
 
@@ -307,16 +313,18 @@ std::set<uint32_t> WriteAndCheck(const ExtractPlan& plan, const std::vector<uint
 
   Manifest m = ReadManifest(folder / kManifestName);
   DirectoryView d = ReadDirectory(file);
+  std::optional<Palette16> palette;
+  try {
+    palette = BuiltPalette(m);
+  } catch (const std::exception&) {
+  }
   std::set<uint32_t> differ;
   for (size_t i = 0; i < m.entries.size(); ++i) {
     const ManifestEntry& e = m.entries[i];
     const RecordView& r = d.records[i];
     std::vector<uint8_t> made;
     try {
-      ConvertOptions options = e.options;
-      options.entryName = e.name;
-      made = e.convert.empty() ? ReadFileBytes(m.baseDir / e.file)
-                               : ConvertSource(e.convert, m.baseDir / e.source, options);
+      made = EntryBytes(m, e, palette);
     } catch (const std::exception&) {
       differ.insert(r.index);
       continue;
@@ -340,64 +348,96 @@ ExtractPlan ExtractIssue(const std::vector<uint8_t>& file, const fs::path& dir, 
 
   std::error_code ec;
   fs::file_status status = fs::status(dir, ec);
-  bool created = false;
-  if (fs::exists(status)) {
-    if (!fs::is_directory(status)) throw ExtractTargetError(dir.string() + " is not a folder");
-    if (!force && !fs::is_empty(dir, ec))
+  const bool exists = fs::exists(status);
+  if (exists && !fs::is_directory(status)) throw ExtractTargetError(dir.string() + " is not a folder");
+  // The folder itself, also when `dir` is a link to it: the new one is staged beside it.
+  ec.clear();
+  fs::path target = exists ? fs::canonical(dir, ec) : fs::absolute(dir).lexically_normal();
+  if (ec) throw std::runtime_error(dir.string() + ": cannot look into it: " + ec.message());
+  if (target.filename().empty()) target = target.parent_path();
+  const fs::path parent = target.parent_path();
+  if (!exists) {
+    fs::create_directories(parent, ec);
+    if (ec) throw std::runtime_error(dir.string() + ": cannot make the folder: " + ec.message());
+  }
+  util::RemoveStaleTemporaries(parent);
+
+  // What is there already, temporaries of ours (another extraction's, or a killed one's) aside.
+  std::vector<std::string> present;
+  if (exists) {
+    for (const fs::directory_entry& e : fs::directory_iterator(target, ec)) {
+      std::string name = e.path().filename().string();
+      if (!util::IsTemporaryName(name)) present.push_back(name);
+    }
+    if (ec) throw std::runtime_error(dir.string() + ": cannot look into it: " + ec.message());
+    if (!force && !present.empty())
       throw ExtractTargetError(dir.string() +
                                " is not empty; give --force to write into it (files of the same "
                                "names are replaced, others are left alone)");
-    if (ec) throw std::runtime_error(dir.string() + ": cannot look into it: " + ec.message());
-  } else {
-    fs::create_directories(dir, ec);
-    if (ec) throw std::runtime_error(dir.string() + ": cannot make the folder: " + ec.message());
-    created = true;
   }
 
-  std::string pattern = (dir / ".lumo-extract-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) {
-    if (created) fs::remove(dir, ec);
-    throw std::runtime_error(dir.string() + ": cannot make a folder in it: " +
-                             std::error_code(errno, std::generic_category()).message());
+  util::StagingFolder staging(target);
+  std::set<uint32_t> differ = WriteAndCheck(plan, file, staging.path());
+  if (!differ.empty()) {
+    for (const fs::directory_entry& e : fs::directory_iterator(staging.path())) fs::remove_all(e);
+    plan = Plan(file, differ);
+    if (!WriteAndCheck(plan, file, staging.path()).empty())
+      throw std::runtime_error("internal error: raw entries do not build the same file");
   }
-  const fs::path staging = pattern;
-  try {
-    std::set<uint32_t> differ = WriteAndCheck(plan, file, staging);
-    if (!differ.empty()) {
-      fs::remove_all(staging);
-      fs::create_directory(staging);
-      plan = Plan(file, differ);
-      if (!WriteAndCheck(plan, file, staging).empty())
-        throw std::runtime_error("internal error: raw entries do not build the same file");
+  // Nothing may be replaced by a file that cannot be: look before moving anything.
+  std::set<std::string> written{kManifestName};
+  for (const ExtractedFile& f : plan.files) written.insert(f.name);
+  for (const std::string& name : written) {
+    const fs::path at = target / name;
+    if (fs::is_directory(fs::symlink_status(at, ec)))
+      throw ExtractTargetError(at.string() + " is a folder; nothing was written");
+    try {
+      util::CheckOutputTarget(at);
+    } catch (const std::runtime_error& e) {
+      throw ExtractTargetError(e.what());
     }
-    // Nothing may be replaced by a file that cannot be: look before moving anything.
-    auto replacesSource = [&](const fs::path& target) {
-      std::error_code same;
-      return !source.empty() && fs::equivalent(target, source, same);
-    };
-    for (const ExtractedFile& f : plan.files) {
-      fs::file_status s = fs::symlink_status(dir / f.name, ec);
-      if (fs::is_directory(s))
-        throw ExtractTargetError((dir / f.name).string() + " is a folder; nothing was written");
-      if (replacesSource(dir / f.name))
-        throw ExtractTargetError((dir / f.name).string() +
-                                 " is the issue file being extracted; nothing was written");
-    }
-    if (replacesSource(dir / kManifestName))
-      throw ExtractTargetError((dir / kManifestName).string() +
+    std::error_code same;
+    if (!source.empty() && fs::equivalent(at, source, same))
+      throw ExtractTargetError(at.string() +
                                " is the issue file being extracted; nothing was written");
-    if (fs::is_directory(fs::symlink_status(dir / kManifestName, ec)))
-      throw ExtractTargetError((dir / kManifestName).string() +
-                               " is a folder; nothing was written");
-    // Each rename puts a whole file in place; the manifest comes last, so that a folder with a
-    // manifest has all its sources.
-    for (const ExtractedFile& f : plan.files) fs::rename(staging / f.name, dir / f.name);
-    fs::rename(staging / kManifestName, dir / kManifestName);
-    fs::remove_all(staging);
-  } catch (...) {
-    fs::remove_all(staging, ec);
-    if (created) fs::remove(dir, ec);  // only when still empty
-    throw;
+  }
+  // The other files of the folder come along, as links to the same files where that can be.
+  for (const std::string& name : present) {
+    if (written.count(name)) continue;
+    const auto options = fs::copy_options::recursive | fs::copy_options::copy_symlinks;
+    fs::copy(target / name, staging.path() / name, options | fs::copy_options::create_hard_links,
+             ec);
+    if (ec) {
+      fs::remove_all(staging.path() / name, ec);
+      fs::copy(target / name, staging.path() / name, options);
+    }
+  }
+  mode_t mask = umask(0);
+  umask(mask);
+  fs::permissions(staging.path(),
+                  exists ? fs::status(target).permissions()
+                         : static_cast<fs::perms>(0777 & ~mask));
+
+  // One rename puts the whole new folder in place, so that an interruption leaves either the
+  // old folder or the new one; the old one is then removed with the staging folder.
+  if (!exists) {
+    if (rename(staging.path().c_str(), target.c_str()) != 0)
+      throw std::runtime_error(dir.string() + ": cannot make the folder: " + std::strerror(errno));
+    staging.Keep();
+  } else if (renameat2(AT_FDCWD, staging.path().c_str(), AT_FDCWD, target.c_str(),
+                       RENAME_EXCHANGE) != 0) {
+    // A file system that cannot swap: move the old folder aside first.
+    util::StagingFolder old(target);
+    if (rename(target.c_str(), old.path().c_str()) != 0)
+      throw std::runtime_error(dir.string() + ": cannot replace the folder: " +
+                               std::strerror(errno));
+    if (rename(staging.path().c_str(), target.c_str()) != 0) {
+      int error = errno;
+      rename(old.path().c_str(), target.c_str());
+      throw std::runtime_error(dir.string() + ": cannot replace the folder: " +
+                               std::strerror(error));
+    }
+    staging.Keep();
   }
   return plan;
 }

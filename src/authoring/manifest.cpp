@@ -207,21 +207,60 @@ void WriteManifest(const fs::path& path, const Manifest& manifest) {
   WriteFileAtomically(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
+namespace {
+
+ConvertOptions OptionsOf(const Manifest& m, const ManifestEntry& e,
+                         const std::optional<Palette16>& palette) {
+  ConvertOptions options = e.options;
+  options.entryName = e.name;
+  options.baseDir = m.baseDir;
+  if (!m.allowOutside) options.fence = m.baseDir;
+  options.issuePalette = palette;
+  return options;
+}
+
+bool IsPaletteEntry(const std::string& name) {
+  std::string upper = name;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return upper == "EGA.PAL";
+}
+
+}  // namespace
+
+std::optional<Palette16> BuiltPalette(const Manifest& m) {
+  for (const ManifestEntry& e : m.entries)
+    if (IsPaletteEntry(e.name)) return PaletteFromEntry(EntryBytes(m, e, std::nullopt));
+  return std::nullopt;
+}
+
+std::vector<uint8_t> EntryBytes(const Manifest& m, const ManifestEntry& e,
+                                const std::optional<Palette16>& palette) {
+  const ConvertOptions options = OptionsOf(m, e, palette);
+  if (e.convert.empty()) return ReadFileBytes(options.Inside(e.file, "file"));
+  return ConvertSource(e.convert, options.Inside(e.source, "source"), options);
+}
+
 std::vector<IssueEntry> LoadEntries(const Manifest& m) {
   std::vector<IssueEntry> entries;
+  // A palette that does not build is reported at its own entry.
+  std::optional<Palette16> palette;
+  try {
+    palette = BuiltPalette(m);
+  } catch (const std::exception&) {
+  }
   for (size_t i = 0; i < m.entries.size(); ++i) {
     const ManifestEntry& e = m.entries[i];
     IssueEntry out;
     out.name = e.name;
     out.nameBytes = e.nameBytes;
-    ConvertOptions options = e.options;
-    options.entryName = e.name;
     std::vector<IssueEntry> companions;
     try {
-      out.data = e.convert.empty() ? ReadFileBytes(m.baseDir / e.file)
-                                   : ConvertSource(e.convert, m.baseDir / e.source, options);
-      if (!e.convert.empty())
-        companions = CompanionEntries(e.convert, m.baseDir / e.source, options);
+      out.data = EntryBytes(m, e, palette);
+      if (!e.convert.empty()) {
+        const ConvertOptions options = OptionsOf(m, e, palette);
+        companions = CompanionEntries(e.convert, options.Inside(e.source, "source"), options);
+      }
     } catch (const std::exception& x) {
       throw std::runtime_error("entry " + std::to_string(i) + " \"" + e.name + "\": " + x.what());
     }
@@ -233,7 +272,12 @@ std::vector<IssueEntry> LoadEntries(const Manifest& m) {
 
 std::vector<uint8_t> BuildFromManifest(const Manifest& m) {
   IssueLayout layout;
-  if (!m.stub.empty()) layout.stub = ReadFileBytes(m.baseDir / m.stub);
+  if (!m.stub.empty()) {
+    ConvertOptions where;
+    where.baseDir = m.baseDir;
+    if (!m.allowOutside) where.fence = m.baseDir;
+    layout.stub = ReadFileBytes(where.Inside(m.stub, "stub"));
+  }
   layout.directoryAt = m.directoryAt;
   layout.checkNames = m.checkNames;
   return BuildIssue(LoadEntries(m), layout);

@@ -1,6 +1,12 @@
 #include "pc/dos.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "pc/machine.h"
@@ -35,10 +41,17 @@ bool PlainName(const std::string& name) {
   return true;
 }
 
-std::string Folded(const std::string& s) {
-  std::string out = s;
+std::string Folded(std::string_view s) {
+  std::string out(s);
   for (auto& c : out) c = static_cast<char>(Dos::UpperCase852(static_cast<uint8_t>(c)));
   return out;
+}
+
+// FNV-1a of the upper-case form.
+uint64_t FoldedKey(std::string_view s) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : s) h = (h ^ Dos::UpperCase852(c)) * 1099511628211ull;
+  return h;
 }
 
 }  // namespace
@@ -54,6 +67,16 @@ Dos::~Dos() {
 }
 
 uint8_t Dos::UpperCase852(uint8_t c) {
+  // Looked up for every byte of every name in the folder.
+  static const std::array<uint8_t, 256> kTable = [] {
+    std::array<uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i) t[i] = UpperCase852Slow(static_cast<uint8_t>(i));
+    return t;
+  }();
+  return kTable[c];
+}
+
+uint8_t Dos::UpperCase852Slow(uint8_t c) {
   if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
   // Code page 852 letters: small form, capital form.
   static constexpr uint8_t kPairs[][2] = {
@@ -67,17 +90,83 @@ uint8_t Dos::UpperCase852(uint8_t c) {
   return c;
 }
 
+std::optional<Dos::Stamp> Dos::FolderStamp() const {
+  struct stat s {};
+  if (stat(dir_.c_str(), &s) != 0) return std::nullopt;
+  auto ns = [](const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+  return Stamp{s.st_dev, s.st_ino, ns(s.st_mtim), ns(s.st_ctim)};
+}
+
+void Dos::Refresh() const {
+  std::optional<Stamp> now = FolderStamp();
+  if (listed_ && now == listed_) return;
+  names_.clear();
+  found_.clear();
+  pool_.clear();
+  listed_ = now;
+  std::error_code ec;
+  root_ = fs::canonical(dir_, ec);
+  DIR* d = opendir(dir_.c_str());
+  if (!d) return;
+  while (const dirent* e = readdir(d)) {
+    // Folders and devices are never files; links are looked at when opened.
+    if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
+    if (!PlainName(e->d_name)) continue;
+    std::string_view name = e->d_name;
+    names_.push_back({FoldedKey(name), static_cast<uint32_t>(pool_.size()),
+                      static_cast<uint32_t>(name.size())});
+    pool_ += name;
+  }
+  closedir(d);
+}
+
 fs::path Dos::Resolve(const std::string& name) const {
   if (!PlainName(name)) return {};
-  std::error_code ec;
-  fs::path exact = dir_ / name;
-  if (fs::is_regular_file(exact, ec)) return exact;
-  // DOS names know no case: find the one file whose name matches ignoring it.
-  std::string want = Folded(name);
-  for (const auto& e : fs::directory_iterator(dir_, ec)) {
-    if (e.is_regular_file(ec) && Folded(e.path().filename().string()) == want) return e.path();
+  Refresh();
+  const std::string want = Folded(name);
+  // The names that match, in byte order.
+  auto matches = [&] {
+    auto [it, added] = found_.try_emplace(want);
+    if (added) {
+      const uint64_t key = FoldedKey(name);
+      for (const Name& n : names_)
+        if (n.key == key && Folded(NameAt(n)) == want) it->second.push_back(NameAt(n));
+      std::sort(it->second.begin(), it->second.end());
+    }
+    return it->second;
+  };
+  std::vector<std::string_view> names = matches();
+  if (names.empty()) {
+    // Made since the listing, within the resolution of the folder's times.
+    struct stat s {};
+    if (lstat((dir_ / name).c_str(), &s) != 0 || !(S_ISREG(s.st_mode) || S_ISLNK(s.st_mode)))
+      return {};
+    listed_.reset();
+    Refresh();
+    names = matches();
+    if (names.empty()) return {};
   }
-  return {};
+  if (names.size() > 1 && toldClash_.insert(want).second) {
+    std::string all;
+    for (std::string_view n : names) all += (all.empty() ? "" : ", ") + std::string(n);
+    machine_.host().Note("the program's folder holds " + std::to_string(names.size()) +
+                         " files named \"" + name + "\" in different cases (" + all +
+                         "); every open of that name reads " + std::string(names.front()));
+  }
+  // Only a regular file inside the folder: a link that leads out of it counts as missing, so
+  // an issue folder from an archive cannot make the reader open the user's other files.
+  fs::path path = dir_ / names.front();
+  struct stat s {};
+  if (lstat(path.c_str(), &s) != 0) return {};
+  if (S_ISLNK(s.st_mode)) {
+    std::error_code ec;
+    path = fs::canonical(path, ec);
+    const std::string inside = root_.string() == "/" ? "/" : root_.string() + "/";
+    if (ec || root_.empty() || path.string().rfind(inside, 0) != 0) return {};
+    if (stat(path.c_str(), &s) != 0) return {};
+  }
+  if (!S_ISREG(s.st_mode)) return {};
+  return path;
 }
 
 void Dos::Interrupt(Regs& r) {
@@ -132,8 +221,18 @@ void Dos::Open(Regs& r) {
     name.push_back(static_cast<char>(c));
   }
   fs::path path = Resolve(name);
-  std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-  if (!f) return Fail(r, kFileNotFound);
+  // Not following a link here, and not waiting on a FIFO put in the file's place meanwhile.
+  int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat s {};
+  if (fd >= 0 && (fstat(fd, &s) != 0 || !S_ISREG(s.st_mode))) {
+    close(fd);
+    fd = -1;
+  }
+  std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "rb");
+  if (!f) {
+    if (fd >= 0) close(fd);
+    return Fail(r, kFileNotFound);
+  }
   uint16_t handle = kFirstHandle;
   while (files_.count(handle)) ++handle;
   files_[handle] = f;

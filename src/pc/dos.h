@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pc {
@@ -29,8 +32,9 @@ class Dos {
   void Interrupt(Regs& regs);
 
   // The file a plain DOS name refers to in the current folder, or empty when the name is not
-  // a plain name (separators, "..", drive letters, control bytes) or no such file exists.
-  // Matching ignores case, as DOS does.
+  // a plain name (separators, "..", drive letters, control bytes) or no regular file of that
+  // name resolves inside the folder. Matching ignores case, as DOS does; of several host names
+  // that differ only in case, the first in byte order is taken, every time.
   std::filesystem::path Resolve(const std::string& name) const;
   static uint8_t UpperCase852(uint8_t c);
 
@@ -51,8 +55,33 @@ class Dos {
   void Allocate(Regs& r);
   void Free(Regs& r);
 
+  // The folder's names by their upper-case form, each list in byte order. Read again when the
+  // folder's times say it has changed, so that an open costs no scan of a large folder.
+  void Refresh() const;
+  static uint8_t UpperCase852Slow(uint8_t c);
+  struct Stamp {
+    uint64_t device = 0, inode = 0;
+    int64_t modified = 0, changed = 0;  // ns
+    bool operator==(const Stamp&) const = default;
+  };
+  std::optional<Stamp> FolderStamp() const;
+
   Machine& machine_;
   std::filesystem::path dir_;
+  mutable std::filesystem::path root_;  // dir_ with its links resolved
+  mutable std::optional<Stamp> listed_;
+  // Every name once, in one buffer: a folder may hold a hundred thousand of them.
+  struct Name {
+    uint64_t key;  // hash of the upper-case form
+    uint32_t at;
+    uint32_t length;
+  };
+  std::string_view NameAt(const Name& n) const { return {pool_.data() + n.at, n.length}; }
+  mutable std::string pool_;
+  mutable std::vector<Name> names_;  // in the folder's order
+  // Those that match each upper-case name looked for, in byte order.
+  mutable std::map<std::string, std::vector<std::string_view>> found_;
+  mutable std::set<std::string> toldClash_;
   std::map<uint16_t, std::FILE*> files_;
   uint16_t heapStart_ = 0;
   uint32_t heapParagraphs_ = 0;

@@ -91,11 +91,10 @@ bool InputLog::Holds(const fs::path& path) const {
 }
 
 bool ResolvesInside(const fs::path& folder, const fs::path& path) {
-  if (path.is_absolute()) return false;
   std::error_code ec;
   fs::path root = fs::weakly_canonical(folder, ec);
   if (ec) return false;
-  fs::path resolved = fs::weakly_canonical(root / path, ec);
+  fs::path resolved = fs::weakly_canonical(path, ec);
   if (ec) return false;
   auto r = root.begin(), p = resolved.begin();
   for (; r != root.end(); ++r, ++p) {

@@ -37,8 +37,8 @@ class InputLog {
   InputLog* outer_;
 };
 
-// Whether `path`, taken relative to `folder`, stays inside it once links are followed: not
-// absolute, no ".." above the folder, no link that leads out of it.
+// Whether `path` lies inside `folder` once ".." and links are resolved (both relative to the
+// current folder, or absolute).
 bool ResolvesInside(const std::filesystem::path& folder, const std::filesystem::path& path);
 
 }  // namespace util

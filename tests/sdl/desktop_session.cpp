@@ -205,7 +205,8 @@ Result Desktop::Xdo(std::vector<std::string> args) {
   return RunCommand(args, {{"DISPLAY", x_.display()}}, 15s);
 }
 
-bool Desktop::Start(const fs::path& dir, const std::vector<std::string>& args, std::string& why) {
+bool Desktop::Start(const fs::path& dir, const std::vector<std::string>& args, std::string& why,
+                    const Env& extra) {
   fs::create_directories(screenshots());
   // The pointer waits in the screen's far corner, away from the window wherever it goes, so
   // that the machine's mouse stays where the driver starts it until a test moves it.
@@ -217,13 +218,15 @@ bool Desktop::Start(const fs::path& dir, const std::vector<std::string>& args, s
              {"WAYLAND_DISPLAY", ""},
              {"SDL_VIDEODRIVER", ""},
              {"SDL_AUDIODRIVER", "dummy"}};
+  for (const auto& [name, value] : extra) env[name] = value;
   if (!lumo_.Start(argv, env, dir, scratch_ / "lumo.out", scratch_ / "lumo.err")) {
     why = "lumo could not be started";
     return false;
   }
   auto end = std::chrono::steady_clock::now() + 20s;
   while (std::chrono::steady_clock::now() < end) {
-    Result r = Xdo({"search", "--onlyvisible", "--name", "^lumo$"});
+    // The title is "lumo - " and the folder.
+    Result r = Xdo({"search", "--onlyvisible", "--name", "^lumo( - |$)"});
     if (r.code == 0 && !r.out.empty()) {
       window_ = r.out.substr(0, r.out.find('\n'));
       Xdo({"windowfocus", "--sync", window_});
@@ -249,6 +252,28 @@ sdlhost::Size Desktop::WindowSize() {
     if (line.rfind("HEIGHT=", 0) == 0) s.h = std::atoi(line.c_str() + 7);
   }
   return s;
+}
+
+sdlhost::Rect Desktop::WindowRect() {
+  Result r = Xdo({"getwindowgeometry", "--shell", window_});
+  sdlhost::Rect rect;
+  std::stringstream lines(r.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("X=", 0) == 0) rect.x = std::atoi(line.c_str() + 2);
+    if (line.rfind("Y=", 0) == 0) rect.y = std::atoi(line.c_str() + 2);
+    if (line.rfind("WIDTH=", 0) == 0) rect.w = std::atoi(line.c_str() + 6);
+    if (line.rfind("HEIGHT=", 0) == 0) rect.h = std::atoi(line.c_str() + 7);
+  }
+  return rect;
+}
+
+std::optional<util::PngImage> Desktop::ScreenImage() {
+  const fs::path file = scratch_ / "screen.png";
+  Result r = RunCommand({"import", "-window", "root", "png24:" + file.string()},
+                        {{"DISPLAY", x_.display()}}, 15s);
+  if (r.code != 0 || !fs::exists(file)) return std::nullopt;
+  return util::ReadPng(file);
 }
 
 bool Desktop::Resize(int w, int h) {

@@ -73,7 +73,11 @@ class Desktop {
 
   // Starts lumo on `dir` and waits for its window. False (with the reason) when no window came.
   bool Start(const std::filesystem::path& dir, const std::vector<std::string>& args,
-             std::string& why);
+             std::string& why, const Env& env = {});
+  // Where the window is on the screen, and its size.
+  sdlhost::Rect WindowRect();
+  // The whole X screen as it shows now (what a user sees, the window manager's part included).
+  std::optional<util::PngImage> ScreenImage();
   const std::string& window() const { return window_; }
   sdlhost::Size WindowSize();
   bool Resize(int w, int h);

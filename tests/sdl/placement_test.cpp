@@ -127,11 +127,14 @@ TEST(Filter, NamesAndSharpPrescale) {
 }
 
 TEST(Placement, InitialWindow) {
-  EXPECT_EQ(InitialWindowSize(3, 800, 600), (Size{1920, 1440}));  // asked for: given
+  EXPECT_EQ(InitialWindowSize(3, 2000, 1500), (Size{1920, 1440}));  // asked for: given
+  EXPECT_EQ(InitialWindowSize(1, 2000, 1500), (Size{640, 480}));
+  EXPECT_EQ(InitialWindowSize(3, 1280, 994), (Size{1280, 960}));  // larger than fits: capped
   EXPECT_EQ(InitialWindowSize(std::nullopt, 1920, 1050), (Size{1280, 960}));
   EXPECT_EQ(InitialWindowSize(std::nullopt, 3840, 2100), (Size{2560, 1920}));
   EXPECT_EQ(InitialWindowSize(std::nullopt, 800, 600), (Size{640, 480}));
-  EXPECT_EQ(InitialWindowSize(std::nullopt, 300, 200), (Size{640, 480}));  // at least 1
+  EXPECT_EQ(InitialWindowSize(std::nullopt, 400, 300), (Size{400, 300}));  // smaller screen
+  EXPECT_EQ(InitialWindowSize(2, 500, 300), (Size{400, 300}));
 }
 
 TEST(Pacer, SleepsAheadCatchesUpALittleAndLetsGoOfTheRest) {

@@ -51,6 +51,34 @@ TEST(DesktopReader, WithoutADisplaySaysSoInOneLineNamingLumoHeadless) {
   EXPECT_NE(r.err.find("lumo-headless"), std::string::npos) << r.err;
 }
 
+// A DISPLAY that names no X server: SDL would fall back on a driver that shows nothing and the
+// reader would run unseen for ever. It ends at once, as without a display.
+TEST(DesktopReader, ADeadDisplayEndsWithExit2) {
+  TempDir dir;
+  authoring::WriteDemoIssue(dir.path(), false);
+  Result r = RunCommand({testing_support::ToolPath("lumo").string(), dir.path().string(), "--mute"},
+                        {{"DISPLAY", ":97"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
+                        std::chrono::seconds(5));
+  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
+  EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+}
+
+// Rows of `img` (within columns x0..x1) that are not all black: the first and the last.
+std::pair<int, int> LitRows(const util::PngImage& img, int x0, int x1) {
+  int first = -1, last = -1;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const util::Rgb c = img.At(x, y);
+      if (c[0] + c[1] + c[2] > 24) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+    }
+  return {first, last};
+}
+
 class DesktopTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -185,6 +213,59 @@ void CompareSession(const Xvfb& x, const fs::path& scratch, const fs::path& dir,
   ASSERT_TRUE(d.RequestClose());
   EXPECT_EQ(d.Wait(20s), std::optional<int>(0)) << "closing the window ends the program with 0";
   EXPECT_EQ(UnexpectedLines(d.Stderr()), "");
+}
+
+// Without a sound card the libraries under SDL complain in many lines; the reader in one.
+TEST_F(DesktopTest, WithoutASoundDeviceSaysSoInOneLine) {
+  TempDir dir;
+  authoring::WriteDemoIssue(dir.path(), false);
+  Desktop d(x_, scratch_.path());
+  std::string why;
+  ASSERT_TRUE(d.Start(dir.path(), {"--scale", "1"}, why,
+                      {{"SDL_AUDIODRIVER", "alsa"}, {"AUDIODEV", "hw:97"}}))
+      << why;
+  ASSERT_TRUE(d.RequestClose());
+  EXPECT_TRUE(d.Wait(20s));
+  EXPECT_EQ(d.Stderr(), "lumo: no sound device; reading without music\n");
+}
+
+// Fullscreen on an X server without a window manager: the window covers the screen with the
+// whole picture, and a second Alt+Enter gives back the window as it was.
+TEST_F(DesktopTest, AltEnterTwiceWithoutAWindowManagerGivesBackTheWholePicture) {
+  TempDir dir;
+  authoring::WriteDemoIssue(dir.path(), false);
+  Desktop d(x_, scratch_.path());
+  std::string why;
+  ASSERT_TRUE(d.Start(dir.path(), {"--mute", "--scale", "1"}, why)) << why;
+  std::this_thread::sleep_for(2s);  // the first title is on
+  const sdlhost::Rect windowed = d.WindowRect();
+  ASSERT_EQ(windowed.w, 640);
+  auto settle = [&](auto done) {
+    for (int i = 0; i < 100 && !done(); ++i) std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(500ms);  // and drawn
+  };
+  d.Key("alt+Return");
+  settle([&] { return d.WindowRect().w == 1024; });
+  EXPECT_EQ(d.WindowRect(), (sdlhost::Rect{0, 0, 1024, 768}));
+  std::optional<util::PngImage> full = d.ScreenImage();
+  ASSERT_TRUE(full);
+  // 1024x768 is 4:3: the picture fills it from the top row to the bottom one.
+  auto [top, bottom] = LitRows(*full, 0, full->width);
+  EXPECT_LE(top, 8);
+  EXPECT_GE(bottom, 768 - 8);
+
+  d.Key("alt+Return");
+  settle([&] { return d.WindowRect().w == 640; });
+  EXPECT_EQ(d.WindowRect(), windowed);
+  std::optional<util::PngImage> back = d.ScreenImage();
+  ASSERT_TRUE(back);
+  auto [top2, bottom2] = LitRows(*back, windowed.x, windowed.x + windowed.w);
+  EXPECT_GE(top2, windowed.y);
+  EXPECT_LE(top2, windowed.y + 8);
+  EXPECT_LE(bottom2, windowed.y + windowed.h - 1);
+  EXPECT_GE(bottom2, windowed.y + windowed.h - 8);
+  ASSERT_TRUE(d.RequestClose());
+  EXPECT_EQ(d.Wait(20s), std::optional<int>(0));
 }
 
 TEST_F(DesktopTest, MatchesHeadlessAtTheMenuAfterAMoveAndInAnArticle) {

@@ -7,7 +7,6 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "frame/entry.h"
 #include "util/atomic_file.h"
 #include "util/png.h"
 #include "util/text.h"
@@ -85,8 +84,6 @@ void HeadlessHost::Prepare() {
   }
 }
 
-int HeadlessHost::Run() { return Run(lumo::RunReader); }
-
 int HeadlessHost::Run(const ProgramMain& program) {
   pc::MachineConfig config;
   config.dir = options_.dir;
@@ -118,7 +115,7 @@ int HeadlessHost::Run(const ProgramMain& program) {
          " s of virtual time have passed (--max-seconds)");
     return kExitTimeLimit;
   }
-  ReportUnrun();
+  if (ReportUnrun() && options_.strict) return kExitRunFailed;
   return end.code;
 }
 
@@ -168,7 +165,7 @@ void HeadlessHost::Audio(const int16_t* samples, size_t frames) {
   }
 }
 
-void HeadlessHost::ReportUnrun() {
+bool HeadlessHost::ReportUnrun() {
   const auto& commands = options_.script.commands;
   size_t first = cursor_;
   // A key or click whose press went out has done its work; its release needs no program.
@@ -176,9 +173,10 @@ void HeadlessHost::ReportUnrun() {
       (commands[first].op == Op::Key || commands[first].op == Op::Click)) {
     ++first;
   }
-  if (first >= commands.size()) return;
+  if (first >= commands.size()) return false;
   Note("the program ended before script line " + std::to_string(commands[first].line) + "; " +
        std::to_string(commands.size() - first) + " command(s) did not run");
+  return true;
 }
 
 void HeadlessHost::Present(const pc::Frame& frame) {

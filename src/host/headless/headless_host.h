@@ -26,7 +26,8 @@ inline constexpr int kExitInternal = 1;     // a fault of the runner itself
 inline constexpr int kExitUsage = 2;        // bad arguments, script or output folder; nothing ran
 inline constexpr int kExitRunFailed = 3;    // a script command failed during the run (a wait timed
                                             // out, snap before the first frame) or an output file
-                                            // could not be written
+                                            // could not be written; with `strict`, commands
+                                            // the program's end left unrun
 inline constexpr int kExitTimeLimit = 124;  // --max-seconds of virtual time passed
 
 inline constexpr uint64_t kNsPerSecond = 1'000'000'000;
@@ -44,6 +45,7 @@ struct Options {
   bool mouseDriver = true;
   uint32_t heapBytes = pc::MachineConfig{}.heapBytes;
   uint64_t maxNs = 600 * kNsPerSecond;  // virtual time the whole run may take
+  bool strict = false;  // commands left unrun because the program ended fail the run
 };
 
 // Options that cannot work; what() says why. Nothing has been run or written.
@@ -52,7 +54,7 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A program to run: the reader, or a stand-in in tests.
+// A program to run: the reader (the app gives it), or a stand-in in tests.
 using ProgramMain = std::function<pc::ProgramEnd(pc::Machine&)>;
 
 class HeadlessHost : public pc::Host {
@@ -66,10 +68,8 @@ class HeadlessHost : public pc::Host {
   // Checks the options against each other and makes the output folders and the trace file
   // ready. Throws UsageError.
   void Prepare();
-  // Runs `program` (by default the reader) on a fresh machine to its end and returns the exit
-  // status for lumo-headless.
+  // Runs `program` on a fresh machine to its end and returns the exit status for lumo-headless.
   int Run(const ProgramMain& program);
-  int Run();
 
   // pc::Host
   void Present(const pc::Frame& frame) override;
@@ -89,7 +89,8 @@ class HeadlessHost : public pc::Host {
   void FinishTrace();
   void FinishSound(pc::Machine& m);
   void FinishVideo();
-  void ReportUnrun();
+  // Says which script commands never ran because the program ended first; whether any.
+  bool ReportUnrun();
 
   Options options_;
   std::FILE* out_;

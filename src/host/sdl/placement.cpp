@@ -46,12 +46,15 @@ Size PrescaleSize(const Rect& picture, int nativeW, int nativeH) {
 }
 
 Size InitialWindowSize(std::optional<int> scale, int usableW, int usableH) {
-  int n = 1;
-  if (scale) {
-    n = std::max(1, *scale);
-  } else {
-    while (kBaseWidth * (n + 1) <= usableW && kBaseHeight * (n + 1) <= usableH) ++n;
+  int fits = 0;  // the largest whole scale whose window fits
+  while (kBaseWidth * (fits + 1) <= usableW && kBaseHeight * (fits + 1) <= usableH) ++fits;
+  if (fits == 0) {
+    // A screen smaller than 640x480: the largest 4:3 window on it.
+    const Rect r =
+        PlacePicture(std::max(usableW, kBaseWidth / 4), std::max(usableH, kBaseHeight / 4));
+    return {r.w, r.h};
   }
+  const int n = scale ? std::clamp(*scale, 1, fits) : fits;
   return {kBaseWidth * n, kBaseHeight * n};
 }
 

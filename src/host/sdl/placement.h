@@ -49,8 +49,9 @@ std::optional<Filter> ParseFilter(std::string_view name);
 // whole factor, in each direction, that does not exceed the placed rectangle (at least 1).
 Size PrescaleSize(const Rect& picture, int nativeW, int nativeH);
 
-// The initial window for `scale` (kBase* times scale); with no scale, the largest whole scale
-// whose window fits in the usable area (at least 1).
+// The initial window: kBase* times the largest whole scale that fits in the usable area, or
+// `scale` when it is smaller; on a screen smaller than kBase*, the largest 4:3 window that fits.
+// A window never opens larger than the screen, nor off it.
 Size InitialWindowSize(std::optional<int> scale, int usableW, int usableH);
 
 }  // namespace sdlhost

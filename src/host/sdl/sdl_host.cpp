@@ -1,12 +1,19 @@
 // The window's host: opening the window, the renderer and the sound device, and the wall clock.
 #include "host/sdl/sdl_host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <system_error>
+#include <vector>
+
+#include "util/png.h"
 
 namespace sdlhost {
 namespace {
@@ -29,6 +36,32 @@ bool HasGpu() {
 #endif
 }
 
+// Standard error sent nowhere while it lives. The libraries under SDL (sound servers, the
+// sound card's library, window systems that are not there) print their complaints there when
+// SDL tries them in turn; the reader says in one line of its own what it could not have.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && devNull >= 0) dup2(devNull, STDERR_FILENO);
+    if (devNull >= 0) close(devNull);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 }  // namespace
 
 SdlHost::SdlHost(SdlOptions options) : options_(std::move(options)) {}
@@ -49,24 +82,42 @@ bool SdlHost::Open(std::string& error) {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  bool up;
+  {
+    QuietStderr quiet;
+    up = SDL_Init(SDL_INIT_VIDEO) == 0;
+  }
+  if (!up) {
     error = SDL_GetError();
     return false;
   }
   videoUp_ = true;
 
-  SDL_Rect usable{0, 0, kBaseWidth * 2, kBaseHeight * 2};
-  SDL_GetDisplayUsableBounds(0, &usable);
-  Size size = InitialWindowSize(options_.scale, usable.w, usable.h);
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // Without a display SDL falls back on drivers that show nothing (offscreen, dummy): a reader
+  // nobody can see would run for ever. Only asked for by name are they taken.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver && !(asked && *asked) &&
+      (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy") ||
+       !std::strcmp(driver, "evdev"))) {
+    const char* display = std::getenv("DISPLAY");
+    error = std::string("cannot open the display") + (display && *display ? " " : "") +
+            (display ? display : "");
+    return false;
+  }
+
   window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             size.w, size.h, flags);
+                             kBaseWidth, kBaseHeight,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!window_) {
     error = SDL_GetError();
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kBaseWidth / 4, kBaseHeight / 4);
+  SetIcon();
+  SDL_ShowWindow(window_);
+  FitToScreen();
+  if (options_.fullscreen) SetFullscreen(true);
 
   // Vsync where the driver has it; the emulation never waits on it (see CanDraw).
   renderer_ =
@@ -101,20 +152,59 @@ bool SdlHost::Open(std::string& error) {
   return true;
 }
 
-void SdlHost::OpenAudio() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Note(std::string("lumo: no sound: ") + SDL_GetError());
-    return;
+// The window at the size that fits the screen's usable area with the window manager's frame
+// around it (known only once the window is shown), centred there.
+void SdlHost::FitToScreen() {
+  SDL_Rect usable{0, 0, kBaseWidth, kBaseHeight};
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) SDL_GetDisplayBounds(display, &usable);
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0)
+    top = left = bottom = right = 0;
+  const int roomW = usable.w - left - right, roomH = usable.h - top - bottom;
+  const Size size = InitialWindowSize(options_.scale, roomW, roomH);
+  SDL_SetWindowSize(window_, size.w, size.h);
+  SDL_SetWindowPosition(window_, usable.x + left + std::max(0, (roomW - size.w) / 2),
+                        usable.y + top + std::max(0, (roomH - size.h) / 2));
+}
+
+void SdlHost::SetIcon() {
+  if (options_.icon.empty()) return;
+  try {
+    const util::PngImage png = util::ReadPng(options_.icon);
+    std::vector<uint8_t> rgb;
+    rgb.reserve(size_t(png.width) * png.height * 3);
+    for (int y = 0; y < png.height; ++y)
+      for (int x = 0; x < png.width; ++x) {
+        const util::Rgb c = png.At(x, y);
+        rgb.insert(rgb.end(), c.begin(), c.end());
+      }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), png.width, png.height, 24,
+                                                              png.width * 3, SDL_PIXELFORMAT_RGB24);
+    if (!surface) return;
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+  } catch (const util::PngError&) {
+    // A window without its icon is still the reader.
   }
-  SDL_AudioSpec want{};
-  want.freq = kAudioRate;
-  want.format = AUDIO_S16SYS;
-  want.channels = 2;
-  want.samples = kDeviceFrames;
-  SDL_AudioSpec have{};
-  audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts if the card differs
+}
+
+void SdlHost::OpenAudio() {
+  {
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      SDL_AudioSpec want{};
+      want.freq = kAudioRate;
+      want.format = AUDIO_S16SYS;
+      want.channels = 2;
+      want.samples = kDeviceFrames;
+      SDL_AudioSpec have{};
+      // SDL converts if the card differs.
+      audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
+  }
   if (!audio_) {
-    Note(std::string("lumo: no sound: ") + SDL_GetError());
+    Note("lumo: no sound device; reading without music");
     return;
   }
   SDL_PauseAudioDevice(audio_, 0);

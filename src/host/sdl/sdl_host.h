@@ -27,6 +27,7 @@ struct SdlOptions {
   bool mouseDriver = true;  // the machine has a mouse driver, so the program draws a pointer
   bool mute = false;
   std::filesystem::path screenshots = ".";
+  std::filesystem::path icon;  // a PNG for the window's icon; none: the system's
 };
 
 class SdlHost : public pc::Host {
@@ -66,7 +67,13 @@ class SdlHost : public pc::Host {
   void Send(pc::Machine& machine, const ScanBytes& bytes);
   void MouseAt(pc::Machine& machine, int wx, int wy);
   void ShowCursor(bool show);
-  void ToggleFullscreen();
+  // Fullscreen is a borderless window over the whole display, made and undone by us: it keeps
+  // the picture whole and centred with or without a window manager (SDL's own fullscreen,
+  // without one, leaves the window where it was at its old size while drawing for the new).
+  void SetFullscreen(bool on);
+  void ToggleFullscreen() { SetFullscreen(!fullscreen_); }
+  void FitToScreen();
+  void SetIcon();
   void Screenshot();
 
   bool CanDraw(uint64_t wall) const;
@@ -77,6 +84,8 @@ class SdlHost : public pc::Host {
   SdlOptions options_;
   bool videoUp_ = false;
   SDL_Window* window_ = nullptr;
+  bool fullscreen_ = false;
+  SDL_Rect windowed_{};  // the window's place and size before fullscreen
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* native_ = nullptr;     // the frame at its own size
   SDL_Texture* prescaled_ = nullptr;  // Filter::Sharp: whole-number copies of it

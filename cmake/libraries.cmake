@@ -1,0 +1,68 @@
+# The project's libraries, shared by the main build and the fuzz build (which set LUMO_ROOT).
+#
+# lumo_library(<name> DIRS <folders under the root> DEPS <libraries>) makes one static library
+# of the folders' sources (each folder globs its own, so a new file needs no edit here). Its
+# headers are reachable only through an include root of its own, <build>/include/<name>, which
+# holds a link to each of its folders under the folder's name ("archive/archive.h"). A library
+# sees the headers of what it links and nothing else, so an include against the layer order
+# fails to build.
+function(lumo_library name)
+  cmake_parse_arguments(L "" "" "DIRS;DEPS" ${ARGN})
+  set(root ${CMAKE_BINARY_DIR}/include/${name})
+  set(srcs)
+  foreach(d ${L_DIRS})
+    file(GLOB s CONFIGURE_DEPENDS ${LUMO_ROOT}/${d}/*.cpp)
+    list(APPEND srcs ${s})
+    file(RELATIVE_PATH under ${LUMO_ROOT}/src ${LUMO_ROOT}/${d})
+    get_filename_component(parent ${root}/${under} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${LUMO_ROOT}/${d} ${root}/${under} SYMBOLIC)
+  endforeach()
+  if(NOT srcs)
+    # A folder that has no code yet still makes a library, so that users can link to it.
+    set(empty ${CMAKE_BINARY_DIR}/empty_${name}.cpp)
+    file(WRITE ${empty} "")
+    set(srcs ${empty})
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${root})
+  target_link_libraries(${name} PUBLIC ${L_DEPS})
+endfunction()
+
+lumo_library(lumo_util DIRS src/util DEPS PNG::PNG)
+lumo_library(lumo_pc DIRS src/pc DEPS lumo_util PkgConfig::OPENMPT)
+
+# The program.
+lumo_library(lumo_program
+  DIRS src/frame src/archive src/display src/title src/reader src/menu src/input
+  DEPS lumo_pc)
+
+set(authoring_deps lumo_util)
+if(TOMLPP_FOUND)
+  list(APPEND authoring_deps PkgConfig::TOMLPP)
+endif()
+lumo_library(lumo_authoring DIRS src/authoring DEPS ${authoring_deps})
+if(TARGET PkgConfig::LIBZIP AND TARGET PkgConfig::NETTLE)
+  # Web sites and books made from an issue.
+  lumo_library(lumo_export DIRS src/export DEPS lumo_authoring PkgConfig::LIBZIP PkgConfig::NETTLE)
+endif()
+
+# Films of a session, for the hosts. The encoder over FFmpeg is a module that lumo_video loads
+# only when a film is made (src/video/encoder.h says why).
+lumo_library(lumo_video DIRS src/video DEPS lumo_pc lumo_util ${CMAKE_DL_LIBS})
+if(TARGET PkgConfig::FFMPEG)
+  add_library(lumo-video MODULE ${LUMO_ROOT}/src/video/ffmpeg/encoder.cpp
+                                ${LUMO_ROOT}/src/video/picture.cpp)
+  set_target_properties(lumo-video PROPERTIES
+    PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/lumo)
+  target_include_directories(lumo-video PRIVATE
+    ${CMAKE_BINARY_DIR}/include/lumo_video ${CMAKE_BINARY_DIR}/include/lumo_pc)
+  target_link_libraries(lumo-video PRIVATE PkgConfig::FFMPEG)
+  add_dependencies(lumo_video lumo-video)
+endif()
+
+# The hosts know the machine and the utilities only; the apps give them the program to run.
+lumo_library(lumo_host_headless DIRS src/host/headless DEPS lumo_pc lumo_util lumo_video)
+if(SDL2_FOUND)
+  lumo_library(lumo_host_sdl DIRS src/host/sdl DEPS lumo_pc lumo_util lumo_video PkgConfig::SDL2)
+endif()

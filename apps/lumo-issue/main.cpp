@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "authoring/codepage852.h"
 #include "authoring/contents.h"
 #include "authoring/convert.h"
 #include "authoring/extract.h"
@@ -204,6 +205,7 @@ int Export(const std::string& file, const lumo_export::ExportTargets& targets,
   std::vector<uint8_t> bytes = ReadIssueFile(file);
   lumo_export::IssueMeta meta;
   meta.title = title.empty() ? std::filesystem::path(file).stem().string() : title;
+  authoring::DecodeUtf8(meta.title, "the title");  // refuses what is not UTF-8
   if (!contents.empty())
     for (const authoring::ContentsSection& s : authoring::ReadContents(contents).sections)
       meta.sectionNames.push_back(s.name);

@@ -27,9 +27,12 @@ constexpr size_t kFieldBytes = 1 + kIndexFieldChars;
 // Menu page (from 0) of each section picture 1..6.
 constexpr int kSectionPage[6] = {0, 1, 3, 5, 4, 6};
 
+// A menu text in UTF-8; control bytes, which the menu shows as glyphs, become spaces.
 std::string Utf8(std::string_view cp) {
-  return authoring::Cp852ToUtf8(
-      std::span(reinterpret_cast<const uint8_t*>(cp.data()), cp.size()));
+  std::vector<uint8_t> bytes(cp.begin(), cp.end());
+  for (uint8_t& b : bytes)
+    if (b < 0x20 || b == 0x7F) b = ' ';
+  return authoring::Cp852ToUtf8(bytes);
 }
 
 std::string Lower(std::string_view s) {
@@ -126,7 +129,7 @@ class ModelReader {
     m_.colours.page = colours_[3];
   }
 
-  // `count` pictures of width x rows from an entry of one byte a pixel, low four bits the colour.
+  // A picture entry (one byte a pixel) of at least `bytes` bytes; the reader reads no more.
   std::optional<std::span<const uint8_t>> Raw(std::string_view name, const std::string& what,
                                               size_t bytes) {
     auto data = Entry(name, what);
@@ -151,7 +154,7 @@ class ModelReader {
     auto shown = [](int rows) { return (rows * 48 + 17) / 35; };
     const char* titles[2][2] = {{"mag.ovp", "mag.png"}, {"lumo.ovp", "lumo.png"}};
     for (int t = 0; t < 2; ++t) {
-      const std::string what = std::string("title picture ") + titles[t][1];
+      const std::string what = std::string("the title picture ") + titles[t][0];
       auto packed = Entry(titles[t][0], what);
       if (!packed) continue;
       try {
@@ -190,7 +193,7 @@ class ModelReader {
     if (records < static_cast<size_t>(kIndexRecords))
       Skip("index items " + std::to_string(records + 1) + " to 118: artspis.dat holds " +
            std::to_string(index->size()) + " bytes, not 9204");
-    std::map<std::string, int> byEntry;  // entry (upper case) -> article
+    std::map<std::string, int> byEntry;  // entry name, as the lookup compares it -> article
     std::set<std::string> names = {"index", "nav", "cover", "style"};
     for (size_t k = 0; k < records; ++k) {
       const int item = static_cast<int>(k) + 1;
@@ -214,7 +217,7 @@ class ModelReader {
       while (length > 0 && stored[length - 1] == ' ') --length;
       const std::string entry(stored.substr(0, length));
       const std::string what = "index item " + std::to_string(item) + " (\"" + line.title + "\")";
-      if (auto it = byEntry.find(Upper(entry)); it != byEntry.end()) {
+      if (auto it = byEntry.find(Lower(entry)); it != byEntry.end()) {
         line.article = it->second;
         section.lines.push_back(line);
         continue;
@@ -248,16 +251,9 @@ class ModelReader {
         Skip(what + ": " + std::to_string(control) + " control byte" + (control == 1 ? "" : "s") +
              " of " + entry + ", shown as spaces");
       section.lines.back().article = static_cast<int>(m_.articles.size());
-      byEntry[Upper(entry)] = static_cast<int>(m_.articles.size());
+      byEntry[Lower(entry)] = static_cast<int>(m_.articles.size());
       m_.articles.push_back(std::move(a));
     }
-  }
-
-  static std::string Upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
   }
 
   const std::vector<uint8_t>& file_;

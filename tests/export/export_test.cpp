@@ -276,6 +276,14 @@ TEST(Export, BrokenIssueExportsWhatItCanAndSaysWhatItSkipped) {
   const std::string gone = articles[0].fileName, kept = articles[1].fileName;
   std::erase_if(entries,
                 [&](const authoring::IssueEntry& e) { return e.name == "szp.raw" || e.name == gone; });
+  // A title with markup's own characters and a control byte, which the menu shows as a glyph.
+  for (authoring::IssueEntry& e : entries) {
+    if (e.name != "artspis.dat") continue;
+    const std::string title = articles[1].title;
+    auto at = std::search(e.data.begin(), e.data.end(), title.begin(), title.end());
+    ASSERT_NE(at, e.data.end());
+    std::copy_n("<&\x01", 3, at);
+  }
   TempDir dir;
   WriteBytes(dir / "broken.prg", authoring::BuildIssue(entries));
   auto r = RunTool("lumo-issue", {"export", "broken.prg", "--html", "site", "--text", "text",
@@ -291,7 +299,11 @@ TEST(Export, BrokenIssueExportsWhatItCanAndSaysWhatItSkipped) {
   EXPECT_TRUE(fs::exists(dir / "text" / (keptStem + ".txt")));
   EXPECT_FALSE(fs::exists(dir / "site" / (gone.substr(0, gone.find('.')) + ".html")));
   EXPECT_FALSE(fs::exists(dir / "site" / "szp.png"));
-  EXPECT_NE(Slurp(dir / "site" / "index.html").find("(tekstu brak)"), std::string::npos);
+  const std::string contents = Slurp(dir / "site" / "index.html");
+  EXPECT_NE(contents.find("(tekstu brak)"), std::string::npos);
+  EXPECT_NE(contents.find(">&lt;&amp; " + articles[1].title.substr(3) + "</a>"), std::string::npos)
+      << contents;
+  EXPECT_EQ(contents.find('\x01'), std::string::npos);
   EXPECT_EQ(ReadZip(dir / "book.epub").front().name, "mimetype");
 
   auto none = RunTool("lumo-issue", {"export", "broken.prg"}, dir.path());

@@ -14,6 +14,7 @@
 #include "authoring/issue_format.h"
 #include "authoring/issue_writer.h"
 #include "authoring/manifest.h"
+#include "authoring/new_issue.h"
 #include "authoring/verify.h"
 #include "util/atomic_file.h"
 #include "util/input_file.h"
@@ -214,6 +215,26 @@ int Extract(const std::string& file, const std::string& dir, bool force) {
   return kOk;
 }
 
+int New(const std::string& dir) {
+  try {
+    authoring::WriteNewIssue(dir);
+  } catch (const authoring::ExtractTargetError& e) {
+    std::cerr << "lumo-issue: " << util::EscapeControlBytes(e.what()) << "\n";
+    return kUsage;
+  }
+  const std::string shown = util::EscapeControlBytes(dir);
+  std::printf(
+      "%s: a new issue (issue.toml, contents.toml, texts/, art/, font/, music/). Build and read "
+      "it:\n"
+      "  lumo-issue build %s -o %s/reader/lumo.prg\n"
+      "  lumo-issue convert module %s/music/tune.score -o %s/reader/happy.mod\n"
+      "  lumo-setup %s/reader --music on\n"
+      "  lumo %s/reader\n",
+      shown.c_str(), shown.c_str(), shown.c_str(), shown.c_str(), shown.c_str(), shown.c_str(),
+      shown.c_str());
+  return kOk;
+}
+
 // One converter on one source, for a file that goes beside the issue rather than into it (the
 // module the music player loads).
 int Convert(const std::string& kind, const std::string& source, const std::string& output,
@@ -306,6 +327,12 @@ int main(int argc, char** argv) {
   extract->add_option("DIR", extractDir, "folder to write (made if missing)")->required();
   extract->add_flag("--force", force, "write into a folder that is not empty");
 
+  std::string newDir;
+  CLI::App* fresh = app.add_subcommand(
+      "new", "Writes a new issue to edit into DIR: manifest, contents, one article a menu page, "
+             "placeholder pictures, the font and a short score. It builds as it is.");
+  fresh->add_option("DIR", newDir, "a new or empty folder")->required();
+
   std::string convertKind, convertSource, convertOutput;
   CLI::App* convert = app.add_subcommand(
       "convert", "Runs one converter (as a manifest entry names it) on SOURCE into FILE.");
@@ -335,6 +362,7 @@ int main(int argc, char** argv) {
     if (*build) return Build(manifest, output, allowBroken, allowOutside);
     if (*verify) return Verify(verifyFile);
     if (*extract) return Extract(extractFile, extractDir, force);
+    if (*fresh) return New(newDir);
     if (*convert) return Convert(convertKind, convertSource, convertOutput, convertOptions);
   } catch (const authoring::ConvertErrors& e) {
     std::fflush(stdout);

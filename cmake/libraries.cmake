@@ -52,6 +52,10 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/built_in_font.cpp CONTENT
 namespace authoring {\nstd::span<const uint8_t> BuiltInFontPng() {\n\
   static constexpr uint8_t kBytes[] = {${font_bytes}};\n  return kBytes;\n}\n}  // namespace authoring\n")
 target_sources(lumo_authoring PRIVATE ${CMAKE_BINARY_DIR}/built_in_font.cpp)
+if(TARGET PkgConfig::LIBZIP AND TARGET PkgConfig::NETTLE)
+  # Web sites and books made from an issue.
+  lumo_library(lumo_export DIRS src/export DEPS lumo_authoring PkgConfig::LIBZIP PkgConfig::NETTLE)
+endif()
 
 # The hosts know the machine and the utilities only; the apps give them the program to run.
 lumo_library(lumo_host_headless DIRS src/host/headless DEPS lumo_pc lumo_util)

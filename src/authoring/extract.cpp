@@ -382,6 +382,11 @@ ExtractPlan ExtractIssue(const std::vector<uint8_t>& file, const fs::path& dir, 
     const fs::path at = target / name;
     if (fs::is_directory(fs::symlink_status(at, ec)))
       throw ExtractTargetError(at.string() + " is a folder; nothing was written");
+    try {
+      util::CheckOutputTarget(at);
+    } catch (const std::runtime_error& e) {
+      throw ExtractTargetError(e.what());
+    }
     std::error_code same;
     if (!source.empty() && fs::equivalent(at, source, same))
       throw ExtractTargetError(at.string() +

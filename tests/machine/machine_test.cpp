@@ -164,6 +164,25 @@ TEST(IdlePoint, WaitingProgramJumpsToTheNextFrameOrHostEvent) {
   EXPECT_EQ(r.m.Now(), wake);
 }
 
+TEST(IdlePoint, PollThatSawAHeldButtonGoesOnOnceAFrame) {
+  Rig r;
+  pc::Regs regs;
+  r.m.Int(0x33, regs);  // reset
+  r.m.SetMouse(100, 100, 1);
+  r.m.Int(0x28, regs);  // the press itself: looked at first
+  auto pollThenIdle = [&] {
+    pc::Regs poll;
+    poll.ax = 3;
+    r.m.Int(0x33, poll);
+    r.m.Int(0x28, regs);
+  };
+  uint64_t frame = r.m.FrameNumber();
+  pollThenIdle();
+  EXPECT_EQ(r.m.FrameNumber(), frame);  // the program acts on the button at once
+  pollThenIdle();
+  EXPECT_GT(r.m.FrameNumber(), frame);  // with nothing done since, it waits as usual
+}
+
 TEST(Mouse, DriverReportsScreenLinePlusHundredWithinLimits) {
   Rig r;
   pc::Regs regs;

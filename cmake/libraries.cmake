@@ -32,10 +32,16 @@ endfunction()
 lumo_library(lumo_util DIRS src/util DEPS PNG::PNG)
 lumo_library(lumo_pc DIRS src/pc DEPS lumo_util PkgConfig::OPENMPT)
 
-# The program.
-lumo_library(lumo_program
-  DIRS src/frame src/archive src/display src/title src/reader src/menu src/input
-  DEPS lumo_pc)
+# The program: one library a folder, from the bottom up, each linked to the one below it and so
+# seeing the headers of every folder below it and of none above.
+set(below lumo_pc)
+foreach(layer runtime archive display title input reader menu frame)
+  lumo_library(lumo_${layer} DIRS src/${layer} DEPS ${below})
+  set(below lumo_${layer})
+endforeach()
+# The whole program, for the apps, tests and benchmarks.
+add_library(lumo_program INTERFACE)
+target_link_libraries(lumo_program INTERFACE lumo_frame)
 
 set(authoring_deps lumo_util)
 if(TOMLPP_FOUND)

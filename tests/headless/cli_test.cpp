@@ -154,6 +154,40 @@ TEST(HeadlessCliTest, RecordedFramesMatchTheModes) {
   EXPECT_GT(framesOfMode[0x10], 0);
 }
 
+// A fatal stop puts the screen back into text mode for its message, whichever stop it is.
+TEST(HeadlessCliTest, FatalStopsEndInTextMode) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool program;
+    int exitCode;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"heap too small",
+       {"--heap", "16384"},
+       true,
+       203,
+       "Runtime error 203 at ShowPackedPicture.\r\n"},
+      {"no program file", {}, false, 0, "Dysk wirtualny nie istnieje\r\n\a\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    MakeReaderFolder(dir.path());
+    if (!c.program) fs::remove(dir / "lumo.prg");
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--trace", "trace.txt"});
+    auto r = RunTool("lumo-headless", args, dir.path());
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    std::vector<int> modes;
+    for (const auto& t : ReadTrace(dir / "trace.txt"))
+      if (t.vector == 0x10 && (t.ax >> 8) == 0) modes.push_back(t.ax & 0x7F);
+    EXPECT_EQ(modes, (std::vector<int>{0x13, 0x03}));
+  }
+}
+
 TEST(HeadlessCliTest, SameArgumentsSameRun) {
   TempDir dir;
   MakeReaderFolder(dir.path(), ReaderFolder{.config = ConfigBytes(1, 4)});

@@ -1,14 +1,13 @@
 # The project's libraries, shared by the main build and the fuzz build (which set LUMO_ROOT).
 #
-# lumo_library(<name> DIRS <folders under the root> DEPS <libraries> [EXCLUDE <files>]) makes one
-# static library of the folders' sources (each folder globs its own, so a new file needs no edit
-# here), less the files named. Its
-# headers are reachable only through an include root of its own, <build>/include/<name>, which
-# holds a link to each of its folders under the folder's name ("archive/archive.h"). A library
-# sees the headers of what it links and nothing else, so an include against the layer order
-# fails to build.
+# lumo_library(<name> DIRS <folders under the root> DEPS <libraries>) makes one static library
+# of the folders' sources (each folder globs its own, so a new file needs no edit here; a build
+# leaves out the files it lists in LUMO_EXCLUDE). Its headers are reachable only through an
+# include root of its own, <build>/include/<name>, which holds a link to each of its folders
+# under the folder's name ("archive/archive.h"). A library sees the headers of what it links and
+# nothing else, so an include against the layer order fails to build.
 function(lumo_library name)
-  cmake_parse_arguments(L "" "" "DIRS;DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(L "" "" "DIRS;DEPS" ${ARGN})
   set(root ${CMAKE_BINARY_DIR}/include/${name})
   set(srcs)
   foreach(d ${L_DIRS})
@@ -19,7 +18,7 @@ function(lumo_library name)
     file(MAKE_DIRECTORY ${parent})
     file(CREATE_LINK ${LUMO_ROOT}/${d} ${root}/${under} SYMBOLIC)
   endforeach()
-  foreach(x ${L_EXCLUDE})
+  foreach(x ${LUMO_EXCLUDE})
     list(REMOVE_ITEM srcs ${LUMO_ROOT}/${x})
   endforeach()
   if(NOT srcs)
@@ -33,16 +32,11 @@ function(lumo_library name)
   target_link_libraries(${name} PUBLIC ${L_DEPS})
 endfunction()
 
-if(EMSCRIPTEN)
-  # No libpng for the browser: what reads or writes PNG is not built there, and the page plays
-  # the music itself.
-  lumo_library(lumo_util DIRS src/util EXCLUDE src/util/png.cpp)
-  lumo_library(lumo_pc DIRS src/pc DEPS lumo_util EXCLUDE src/pc/module_decoder_openmpt.cpp)
-else()
-  lumo_library(lumo_util DIRS src/util DEPS PNG::PNG)
-  lumo_library(lumo_pc DIRS src/pc DEPS lumo_util PkgConfig::OPENMPT
-    EXCLUDE src/pc/module_decoder_none.cpp)
+if(NOT EMSCRIPTEN)
+  list(APPEND LUMO_EXCLUDE src/pc/module_decoder_none.cpp)  # libopenmpt decodes the music
 endif()
+lumo_library(lumo_util DIRS src/util DEPS PNG::PNG)
+lumo_library(lumo_pc DIRS src/pc DEPS lumo_util PkgConfig::OPENMPT)
 
 # The program: one library a folder, from the bottom up, each linked to the one below it and so
 # seeing the headers of every folder below it and of none above.
@@ -59,14 +53,17 @@ set(authoring_deps lumo_util)
 if(TOMLPP_FOUND)
   list(APPEND authoring_deps PkgConfig::TOMLPP)
 endif()
-if(EMSCRIPTEN)
-  # For the tests' fixtures only: without the editor's manifest and extraction (this C++
-  # library has no to_chars for double, this system no renameat2).
-  lumo_library(lumo_authoring DIRS src/authoring DEPS ${authoring_deps}
-    EXCLUDE src/authoring/manifest.cpp src/authoring/extract.cpp)
-else()
-  lumo_library(lumo_authoring DIRS src/authoring DEPS ${authoring_deps})
-endif()
+lumo_library(lumo_authoring DIRS src/authoring DEPS ${authoring_deps})
+# The tools carry the sample's glyph sheet, the font a new issue starts with.
+set(font_png ${LUMO_ROOT}/sample/font/font.png)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${font_png})
+file(READ ${font_png} font_hex HEX)
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," font_bytes "${font_hex}")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/built_in_font.cpp CONTENT
+  "// Made by CMake from sample/font/font.png.\n#include <cstdint>\n#include <span>\n\n\
+namespace authoring {\nstd::span<const uint8_t> BuiltInFontPng() {\n\
+  static constexpr uint8_t kBytes[] = {${font_bytes}};\n  return kBytes;\n}\n}  // namespace authoring\n")
+target_sources(lumo_authoring PRIVATE ${CMAKE_BINARY_DIR}/built_in_font.cpp)
 if(TARGET PkgConfig::LIBZIP AND TARGET PkgConfig::NETTLE)
   # Web sites and books made from an issue.
   lumo_library(lumo_export DIRS src/export DEPS lumo_authoring PkgConfig::LIBZIP PkgConfig::NETTLE)
@@ -94,10 +91,8 @@ if(SDL2_FOUND)
   lumo_library(lumo_host_sdl DIRS src/host/sdl DEPS lumo_pc lumo_host_common lumo_util lumo_video
     PkgConfig::SDL2)
 endif()
-if(EMSCRIPTEN)
-  lumo_library(lumo_host_web DIRS src/host/web DEPS lumo_pc lumo_host_common)
-else()
-  # Natively its key table and mouse mapping only, for their tests.
-  lumo_library(lumo_host_web DIRS src/host/web DEPS lumo_pc lumo_host_common
-    EXCLUDE src/host/web/web_host.cpp)
+if(NOT EMSCRIPTEN)
+  # Natively the browser host's key table and mouse mapping only, for their tests.
+  list(APPEND LUMO_EXCLUDE src/host/web/web_host.cpp)
 endif()
+lumo_library(lumo_host_web DIRS src/host/web DEPS lumo_pc lumo_host_common)

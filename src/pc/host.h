@@ -29,6 +29,12 @@ class Host {
   // host returns `until` at once.
   virtual uint64_t Sync(uint64_t now, uint64_t until) { (void)now; return until; }
 
+  // True when the host follows a waiting program frame by frame (its script counts frames, its
+  // trace shows each of the program's polls): the idle point then returns at every retrace.
+  // False lets the machine run through frames that show nothing new while the host sleeps,
+  // waking it only when input, a changed picture or sound is due.
+  virtual bool FollowsIdleFrames() const { return true; }
+
   // Bytes the program writes to standard output.
   virtual void Stdout(const uint8_t* data, size_t size) = 0;
 

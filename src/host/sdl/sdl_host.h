@@ -44,6 +44,7 @@ class SdlHost : public pc::Host {
   void Present(const pc::Frame& frame) override;
   uint64_t Service(pc::Machine& machine, uint64_t now, bool idle) override;
   uint64_t Sync(uint64_t now, uint64_t until) override;
+  bool FollowsIdleFrames() const override { return false; }
   void Stdout(const uint8_t* data, size_t size) override;
   void Audio(const int16_t* samples, size_t frames) override;
   int AudioRate() const override { return kAudioRate; }

@@ -187,7 +187,7 @@ class Machine {
   bool interruptsEnabled_ = true;
   bool irqCheck_ = false;
   bool inputSinceIdle_ = false;
-  bool idling_ = false;        // inside the idle point, waiting for input
+  bool idling_ = false;                // inside the idle point, waiting for input
   bool buttonSeen_ = false;            // a mouse poll since the last idle point found a button down
   uint64_t repeatFrame_ = UINT64_MAX;  // the frame of the last idle point a held button skipped
   bool quitRequested_ = false;

@@ -262,7 +262,8 @@ void Machine::StartFrame() {
   // clock reaches the retrace, as it does after an idle wait, so that the last picture of an
   // animation is not a frame later than the others.
   for (auto& [v, r] : residents_) r->Advance(*this, now_);
-  host_.Sync(now_, now_);
+  // In the idle point the host has already slept past this frame.
+  if (!idling_) host_.Sync(now_, now_);
   host_.Present(frame_);
   SetHostNext(host_.Service(*this, now_, WaitingForInput()));
   CheckQuit();

@@ -71,8 +71,9 @@ class MusicPlayer : public Resident {
 
   uint64_t NextDue() const override {
     if (lead_ == 0) return UINT64_MAX;
-    uint64_t end = AudioFrameTime(rendered_, rate_);
-    return end > lead_ / 2 ? end - lead_ / 2 : 0;
+    // The first moment at which Advance finds less than half the lead rendered.
+    uint64_t low = AudioFrameTime(rendered_ + 1, rate_);
+    return low > lead_ / 2 ? low - lead_ / 2 : 0;
   }
 
  private:

@@ -32,19 +32,53 @@ endfunction()
 lumo_library(lumo_util DIRS src/util DEPS PNG::PNG)
 lumo_library(lumo_pc DIRS src/pc DEPS lumo_util PkgConfig::OPENMPT)
 
-# The program.
-lumo_library(lumo_program
-  DIRS src/frame src/archive src/display src/title src/reader src/menu src/input
-  DEPS lumo_pc)
+# The program: one library a folder, from the bottom up, each linked to the one below it and so
+# seeing the headers of every folder below it and of none above.
+set(below lumo_pc)
+foreach(layer runtime archive display title input reader menu frame)
+  lumo_library(lumo_${layer} DIRS src/${layer} DEPS ${below})
+  set(below lumo_${layer})
+endforeach()
+# The whole program, for the apps, tests and benchmarks.
+add_library(lumo_program INTERFACE)
+target_link_libraries(lumo_program INTERFACE lumo_frame)
 
 set(authoring_deps lumo_util)
 if(TOMLPP_FOUND)
   list(APPEND authoring_deps PkgConfig::TOMLPP)
 endif()
 lumo_library(lumo_authoring DIRS src/authoring DEPS ${authoring_deps})
+# The tools carry the sample's glyph sheet, the font a new issue starts with.
+set(font_png ${LUMO_ROOT}/sample/font/font.png)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${font_png})
+file(READ ${font_png} font_hex HEX)
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," font_bytes "${font_hex}")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/built_in_font.cpp CONTENT
+  "// Made by CMake from sample/font/font.png.\n#include <cstdint>\n#include <span>\n\n\
+namespace authoring {\nstd::span<const uint8_t> BuiltInFontPng() {\n\
+  static constexpr uint8_t kBytes[] = {${font_bytes}};\n  return kBytes;\n}\n}  // namespace authoring\n")
+target_sources(lumo_authoring PRIVATE ${CMAKE_BINARY_DIR}/built_in_font.cpp)
+if(TARGET PkgConfig::LIBZIP AND TARGET PkgConfig::NETTLE)
+  # Web sites and books made from an issue.
+  lumo_library(lumo_export DIRS src/export DEPS lumo_authoring PkgConfig::LIBZIP PkgConfig::NETTLE)
+endif()
+
+# Films of a session, for the hosts. The encoder over FFmpeg is a module that lumo_video loads
+# only when a film is made (src/video/encoder.h says why).
+lumo_library(lumo_video DIRS src/video DEPS lumo_pc lumo_util ${CMAKE_DL_LIBS})
+if(TARGET PkgConfig::FFMPEG)
+  add_library(lumo-video MODULE ${LUMO_ROOT}/src/video/ffmpeg/encoder.cpp
+                                ${LUMO_ROOT}/src/video/picture.cpp)
+  set_target_properties(lumo-video PROPERTIES
+    PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/lumo)
+  target_include_directories(lumo-video PRIVATE
+    ${CMAKE_BINARY_DIR}/include/lumo_video ${CMAKE_BINARY_DIR}/include/lumo_pc)
+  target_link_libraries(lumo-video PRIVATE PkgConfig::FFMPEG)
+  add_dependencies(lumo_video lumo-video)
+endif()
 
 # The hosts know the machine and the utilities only; the apps give them the program to run.
-lumo_library(lumo_host_headless DIRS src/host/headless DEPS lumo_pc lumo_util)
+lumo_library(lumo_host_headless DIRS src/host/headless DEPS lumo_pc lumo_util lumo_video)
 if(SDL2_FOUND)
-  lumo_library(lumo_host_sdl DIRS src/host/sdl DEPS lumo_pc lumo_util PkgConfig::SDL2)
+  lumo_library(lumo_host_sdl DIRS src/host/sdl DEPS lumo_pc lumo_util lumo_video PkgConfig::SDL2)
 endif()

@@ -9,12 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "authoring/codepage852.h"
+#include "authoring/contents.h"
 #include "authoring/convert.h"
 #include "authoring/extract.h"
 #include "authoring/issue_format.h"
 #include "authoring/issue_writer.h"
 #include "authoring/manifest.h"
+#include "authoring/new_issue.h"
 #include "authoring/verify.h"
+#include "export/export.h"
 #include "util/atomic_file.h"
 #include "util/input_file.h"
 #include "util/text.h"
@@ -104,11 +108,35 @@ void PrepareOutput(const std::string& output) {
   util::RemoveStaleTemporaries(folder.empty() ? fs::path(".") : folder);
 }
 
+// The output's folder, made when it is missing (just before the output is written, so that a
+// failed run leaves nothing).
+void MakeOutputFolder(const std::string& output) {
+  const fs::path folder = fs::path(output).parent_path();
+  std::error_code ec;
+  if (folder.empty() || fs::is_directory(folder, ec)) return;
+  fs::create_directories(folder, ec);
+  if (ec)
+    throw std::runtime_error(output + ": cannot make its folder " + folder.string() + ": " +
+                             ec.message() + "; nothing written");
+}
+
+// A manifest argument: the file, or a folder holding issue.toml.
+std::string ManifestIn(const std::string& given) {
+  std::error_code ec;
+  if (!fs::is_directory(given, ec)) return given;
+  const fs::path manifest = fs::path(given) / authoring::kManifestName;
+  if (!fs::exists(manifest, ec))
+    throw std::runtime_error(given + " is a folder without " + authoring::kManifestName +
+                             "; give the manifest itself, or make one with: lumo-issue new " +
+                             given);
+  return manifest.string();
+}
+
 int Build(const std::string& manifestPath, const std::string& output, bool allowBroken,
           bool allowOutside) {
   PrepareOutput(output);
   util::InputLog inputs;
-  authoring::Manifest m = authoring::ReadManifest(manifestPath);
+  authoring::Manifest m = authoring::ReadManifest(ManifestIn(manifestPath));
   m.allowOutside = allowOutside;
   std::vector<uint8_t> bytes = authoring::BuildFromManifest(m);
   CheckNotAnInput(inputs, output);
@@ -119,6 +147,12 @@ int Build(const std::string& manifestPath, const std::string& output, bool allow
                  check.problems.size() == 1 ? "" : "s");
     for (const std::string& p : check.problems)
       std::fprintf(stderr, "  ! %s\n", util::EscapeControlBytes(p).c_str());
+    for (const std::string& a : check.missingArticles)
+      std::fprintf(stderr,
+                   "  hint: add an entry for %s to the manifest ([[entry]] name = %s, source = "
+                   "its text, convert = \"text\"), or give its contents row a source and the "
+                   "index entry options = { articles = true }\n",
+                   util::QuotedName(a).c_str(), util::QuotedName(a).c_str());
     if (!allowBroken) {
       std::fprintf(stderr,
                    "lumo-issue: refused, nothing written (--allow-broken writes it "
@@ -126,6 +160,7 @@ int Build(const std::string& manifestPath, const std::string& output, bool allow
       return kProblem;
     }
   }
+  MakeOutputFolder(output);
   authoring::WriteFileAtomically(output, bytes);
   authoring::DirectoryView d = authoring::ReadDirectory(bytes);
   std::printf("%s: %zu records, %zu bytes, directory at %lld%s\n",
@@ -135,7 +170,12 @@ int Build(const std::string& manifestPath, const std::string& output, bool allow
 }
 
 int Verify(const std::string& file) {
-  authoring::IssueCheck check = authoring::CheckIssue(ReadIssueFile(file));
+  const std::vector<uint8_t> bytes = ReadIssueFile(file);
+  if (std::optional<std::string> why = authoring::NotAnIssueFile(bytes)) {
+    std::printf("! %s\n%s: no issue file\n", why->c_str(), util::EscapeControlBytes(file).c_str());
+    return kProblem;
+  }
+  authoring::IssueCheck check = authoring::CheckIssue(bytes);
   for (const std::string& p : check.problems)
     std::printf("! %s\n", util::EscapeControlBytes(p).c_str());
   for (const std::string& n : check.notes)
@@ -147,8 +187,8 @@ int Verify(const std::string& file) {
     return kProblem;
   }
   std::printf(
-      "%s: sound: %u records, the %zu entries the reader opens by name and %u articles "
-      "of the index, all as the reader reads them\n",
+      "%s: no damage found: %u records, the %zu entries the reader opens by name and %u "
+      "articles of the index, all as the reader reads them\n",
       util::EscapeControlBytes(file).c_str(), check.records, authoring::RequiredEntries().size(),
       check.articles);
   return kOk;
@@ -178,19 +218,97 @@ int Extract(const std::string& file, const std::string& dir, bool force) {
   return kOk;
 }
 
+int New(const std::string& dir) {
+  try {
+    authoring::WriteNewIssue(dir);
+  } catch (const authoring::ExtractTargetError& e) {
+    std::cerr << "lumo-issue: " << util::EscapeControlBytes(e.what()) << "\n";
+    return kUsage;
+  }
+  const std::string shown = util::EscapeControlBytes(dir);
+  std::printf(
+      "%s: a new issue (issue.toml, contents.toml, texts/, art/, font/, music/). Build and read "
+      "it:\n"
+      "  lumo-issue build %s -o %s/reader/lumo.prg\n"
+      "  lumo-issue convert module %s/music/tune.score -o %s/reader/happy.mod\n"
+      "  lumo-setup %s/reader --music on\n"
+      "  lumo %s/reader\n",
+      shown.c_str(), shown.c_str(), shown.c_str(), shown.c_str(), shown.c_str(), shown.c_str(),
+      shown.c_str());
+  return kOk;
+}
+
 // One converter on one source, for a file that goes beside the issue rather than into it (the
 // module the music player loads).
-int Convert(const std::string& kind, const std::string& source, const std::string& output) {
+int Convert(const std::string& kind, const std::string& source, const std::string& output,
+            const std::vector<std::string>& given) {
+  std::string kinds;
+  bool known = false;
+  for (const authoring::Converter& c : authoring::Converters()) {
+    known = known || c.kind == kind;
+    kinds += (kinds.empty() ? "" : ", ") + c.kind;
+  }
+  if (!known) {
+    std::cerr << "lumo-issue: convert: no converter of kind " << util::QuotedName(kind)
+              << " (known kinds: " << kinds << ")\n";
+    return kUsage;
+  }
   authoring::ConvertOptions options;
   options.baseDir = std::filesystem::path(source).parent_path();
   options.entryName = std::filesystem::path(output).filename().string();
+  // Options as the manifest gives them, and files they name relative to the current folder.
+  for (const std::string& o : given) {
+    const size_t eq = o.find('=');
+    if (eq == std::string::npos || eq == 0) {
+      std::cerr << "lumo-issue: convert: --option " << util::QuotedName(o)
+                << " is not NAME=VALUE\n";
+      return kUsage;
+    }
+    options.values[o.substr(0, eq)] = authoring::OptionFromText(o.substr(eq + 1));
+  }
+  if (options.Has("palette")) {
+    const auto* p = std::get_if<std::string>(&options.values["palette"]);
+    if (p) options.values["palette"] = fs::absolute(*p).string();
+  }
   PrepareOutput(output);
   util::InputLog inputs;
   std::vector<uint8_t> bytes = authoring::ConvertSource(kind, source, options);
   CheckNotAnInput(inputs, output);
+  MakeOutputFolder(output);
   authoring::WriteFileAtomically(output, bytes);
   std::printf("%s: %zu bytes\n", util::EscapeControlBytes(output).c_str(), bytes.size());
   return kOk;
+}
+
+int Export(const std::string& file, const lumo_export::ExportTargets& targets,
+           std::string title, const std::string& contents) {
+  if (targets.html.empty() && targets.text.empty() && targets.epub.empty()) {
+    std::cerr << "lumo-issue: export: give at least one of --html, --text, --epub\n";
+    return kUsage;
+  }
+  std::vector<uint8_t> bytes = ReadIssueFile(file);
+  lumo_export::IssueMeta meta;
+  meta.title = title.empty() ? std::filesystem::path(file).stem().string() : title;
+  authoring::DecodeUtf8(meta.title, "the title");  // refuses what is not UTF-8
+  if (!contents.empty())
+    for (const authoring::ContentsSection& s : authoring::ReadContents(contents).sections)
+      meta.sectionNames.push_back(s.name);
+  const lumo_export::IssueModel m = lumo_export::ExportIssue(bytes, meta, targets);
+  const authoring::IssueCheck check = authoring::CheckIssue(bytes);
+  for (const std::string& s : m.skipped)
+    std::printf("skipped: %s\n", util::EscapeControlBytes(s).c_str());
+  for (const std::string& p : check.problems)
+    std::printf("! %s\n", util::EscapeControlBytes(p).c_str());
+  std::printf("%s: %zu articles exported", util::EscapeControlBytes(file).c_str(),
+              m.articles.size());
+  if (m.skipped.empty() && check.Sound()) {
+    std::printf("\n");
+    return kOk;
+  }
+  std::printf("; %zu thing%s skipped, %zu problem%s the reader would stop on or show wrong\n",
+              m.skipped.size(), m.skipped.size() == 1 ? "" : "s", check.problems.size(),
+              check.problems.size() == 1 ? "" : "s");
+  return kProblem;
 }
 
 }  // namespace
@@ -208,8 +326,14 @@ int main(int argc, char** argv) {
 
   std::string manifest, output;
   CLI::App* build = app.add_subcommand("build", "Builds an issue file from a TOML manifest.");
-  build->add_option("MANIFEST", manifest, "manifest (.toml)")->required()->check(CLI::ExistingFile);
-  build->add_option("-o,--output", output, "issue file to write")->required();
+  build->add_option("MANIFEST", manifest, "manifest (.toml), or a folder holding issue.toml")
+      ->required()
+      ->check(CLI::ExistingPath);
+  build->add_option("-o,--output", output, "issue file to write (its folder is made if missing)")
+      ->required();
+  build->footer("\n" + authoring::ManifestHelp() +
+                "A build reports every fault it finds, up to " +
+                std::to_string(authoring::kMostErrors) + ", and then writes nothing.");
   bool allowBroken = false, allowOutside = false;
   build->add_flag("--allow-broken", allowBroken,
                   "write the file even when the reader would stop on it (for test fixtures)");
@@ -237,6 +361,12 @@ int main(int argc, char** argv) {
   extract->add_option("DIR", extractDir, "folder to write (made if missing)")->required();
   extract->add_flag("--force", force, "write into a folder that is not empty");
 
+  std::string newDir;
+  CLI::App* fresh = app.add_subcommand(
+      "new", "Writes a new issue to edit into DIR: manifest, contents, one article a menu page, "
+             "placeholder pictures, the font and a short score. It builds as it is.");
+  fresh->add_option("DIR", newDir, "a new or empty folder")->required();
+
   std::string convertKind, convertSource, convertOutput;
   CLI::App* convert = app.add_subcommand(
       "convert", "Runs one converter (as a manifest entry names it) on SOURCE into FILE.");
@@ -244,6 +374,30 @@ int main(int argc, char** argv) {
       ->required();
   convert->add_option("SOURCE", convertSource, "its source")->required()->check(CLI::ExistingPath);
   convert->add_option("-o,--output", convertOutput, "file to write")->required();
+  std::vector<std::string> convertOptions;
+  convert->add_option("--option", convertOptions,
+                      "a converter option as in the manifest, NAME=VALUE (repeatable): "
+                      "--option width=640")
+      ->type_name("NAME=VALUE");
+  convert->footer("\nConverters and their options:\n" + authoring::ConvertersHelp());
+
+  std::string exportFile, exportTitle, exportContents;
+  lumo_export::ExportTargets exportTargets;
+  CLI::App* exportCommand = app.add_subcommand(
+      "export",
+      "Writes the issue as a web site (--html), plain text (--text) and an EPUB book (--epub), "
+      "the same bytes for the same issue.");
+  exportCommand->add_option("FILE", exportFile, "issue file (lumo.prg)")
+      ->required()
+      ->check(CLI::ExistingFile);
+  exportCommand->add_option("--html", exportTargets.html, "folder for the web site");
+  exportCommand->add_option("--text", exportTargets.text, "folder for the text files");
+  exportCommand->add_option("--epub", exportTargets.epub, "EPUB file to write");
+  exportCommand->add_option("--title", exportTitle, "the issue's title (default: FILE's name)");
+  exportCommand
+      ->add_option("--contents", exportContents,
+                   "the contents (.toml) the issue was built from, for its sections' names")
+      ->check(CLI::ExistingFile);
 
   try {
     app.parse(argc, argv);
@@ -260,7 +414,15 @@ int main(int argc, char** argv) {
     if (*build) return Build(manifest, output, allowBroken, allowOutside);
     if (*verify) return Verify(verifyFile);
     if (*extract) return Extract(extractFile, extractDir, force);
-    if (*convert) return Convert(convertKind, convertSource, convertOutput);
+    if (*fresh) return New(newDir);
+    if (*convert) return Convert(convertKind, convertSource, convertOutput, convertOptions);
+    if (*exportCommand) return Export(exportFile, exportTargets, exportTitle, exportContents);
+  } catch (const authoring::ConvertErrors& e) {
+    std::fflush(stdout);
+    for (const std::string& m : e.messages())
+      std::cerr << "lumo-issue: " << util::EscapeControlBytes(m) << "\n";
+    std::cerr << "lumo-issue: nothing written\n";
+    return kProblem;
   } catch (const std::exception& e) {
     std::fflush(stdout);
     std::cerr << "lumo-issue: " << util::EscapeControlBytes(e.what()) << "\n";

@@ -31,6 +31,13 @@ bool ReadByFixedCounts(std::string_view name) {
   return false;
 }
 
+std::optional<std::string> NotAnIssueFile(const std::vector<uint8_t>& file) {
+  if (file.size() < kHeaderWordsEnd) return "the file ends inside its MZ header: it is no issue file";
+  if (!((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M')))
+    return "the file does not begin with \"MZ\": it is no issue file";
+  return std::nullopt;
+}
+
 std::string RecordView::Name() const {
   size_t n = nameLength < kNameBytes ? nameLength : kNameBytes;
   return std::string(reinterpret_cast<const char*>(nameBytes.data()), n);
@@ -82,6 +89,21 @@ DirectoryView ReadDirectory(const std::vector<uint8_t>& file) {
     d.records.push_back(r);
   }
   return d;
+}
+
+const RecordView* FindRecord(const DirectoryView& d, std::string_view wanted) {
+  std::string upper(wanted);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (const RecordView& r : d.records)
+    if (!r.nameTooLong && r.Name() == upper) return &r;
+  return nullptr;
+}
+
+std::span<const uint8_t> RecordData(const std::vector<uint8_t>& file, const RecordView& r) {
+  if (r.dataOutside) return {};
+  return std::span<const uint8_t>(file).subspan(static_cast<size_t>(r.offset),
+                                                static_cast<size_t>(r.size));
 }
 
 }  // namespace authoring

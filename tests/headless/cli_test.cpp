@@ -154,6 +154,40 @@ TEST(HeadlessCliTest, RecordedFramesMatchTheModes) {
   EXPECT_GT(framesOfMode[0x10], 0);
 }
 
+// A fatal stop puts the screen back into text mode for its message, whichever stop it is.
+TEST(HeadlessCliTest, FatalStopsEndInTextMode) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool program;
+    int exitCode;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"heap too small",
+       {"--heap", "16384"},
+       true,
+       203,
+       "Runtime error 203 at ShowPackedPicture.\r\n"},
+      {"no program file", {}, false, 0, "Dysk wirtualny nie istnieje\r\n\a\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    MakeReaderFolder(dir.path());
+    if (!c.program) fs::remove(dir / "lumo.prg");
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--trace", "trace.txt"});
+    auto r = RunTool("lumo-headless", args, dir.path());
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    std::vector<int> modes;
+    for (const auto& t : ReadTrace(dir / "trace.txt"))
+      if (t.vector == 0x10 && (t.ax >> 8) == 0) modes.push_back(t.ax & 0x7F);
+    EXPECT_EQ(modes, (std::vector<int>{0x13, 0x03}));
+  }
+}
+
 TEST(HeadlessCliTest, SameArgumentsSameRun) {
   TempDir dir;
   MakeReaderFolder(dir.path(), ReaderFolder{.config = ConfigBytes(1, 4)});
@@ -268,12 +302,18 @@ TEST(HeadlessCliTest, BadArgumentsExitWith2AndWriteNothing) {
       {{"--no-mouse", "--script", "mouse.txt", "--trace", "t.txt"}, "script line 2"},
       {{"--record", "cfg/frames"}, "--record cfg/frames"},
       {{"--trace", "nowhere/trace.txt"}, "--trace nowhere/trace.txt"},
+      {{"--video", "film.avi"}, "--video film.avi: a film is .mkv, .mp4 or .webm"},
+      {{"--video", "nowhere/film.mp4"}, "--video nowhere/film.mp4"},
+      {{"--video", "shots.mkv"}, "--video shots.mkv: is a folder"},
+      {{"--video-scale", "2"}, "--video-scale"},
+      {{"--video", "film.mp4", "--video-scale", "9"}, "--video-scale"},
   };
   TempDir dir;
   MakeReaderFolder(dir.path());
   testing_support::WriteText(dir / "bad.txt", "wait\n# fine so far\njump 3\n");
   testing_support::WriteText(dir / "mouse.txt", "wait\nclick left 3 4\n");
   testing_support::WriteText(dir / "cfg", "not a folder");
+  fs::create_directory(dir / "shots.mkv");
   auto before = Listing(dir.path());
   for (const Case& c : cases) {
     auto r = RunTool("lumo-headless", c.args, dir.path());

@@ -225,7 +225,7 @@ TEST(ArchiveFailure, TextModeMessageBellLineExitCodeZero) {
     lumo::ArchiveEntry e;
     EXPECT_EQ(EndCode([&] { lumo::OpenEntry(r.p, e, c.wanted, "lumo.prg"); }), 0) << c.what;
     EXPECT_EQ(r.host.out, c.out) << c.what;
-    EXPECT_EQ(r.m.vga().Mode(), 0x03) << c.what;
+    EXPECT_EQ(r.m.videoBios().Mode(), 0x03) << c.what;
     EXPECT_EQ(r.m.dos().OpenFiles(), 0) << c.what;
   }
 }

@@ -84,6 +84,12 @@ int HeadlessHost::Run(const ProgramMain& program) {
   }
   pc::ProgramEnd end = program(machine);
   FinishAudio(machine);
+  if (end.reason == pc::EndReason::Exit && !failure_) {
+    try {
+      machine.PresentLastScreen();  // a message left on the text screen
+    } catch (const pc::ProgramEnd&) {  // --record could not write it: failure_ says so
+    }
+  }
   machine_ = nullptr;
   std::fflush(out_);
   FinishTrace();

@@ -13,8 +13,8 @@
 #include "display/palette.h"
 #include "display/panels.h"
 #include "display/section.h"
-#include "frame/program.h"
 #include "pc/machine.h"
+#include "runtime/program.h"
 
 namespace {
 

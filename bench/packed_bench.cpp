@@ -8,8 +8,8 @@
 
 #include "authoring/packed.h"
 #include "display/adapter.h"
-#include "frame/program.h"
 #include "pc/machine.h"
+#include "runtime/program.h"
 #include "support/bench_issue.h"
 #include "title/title.h"
 

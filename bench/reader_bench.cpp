@@ -12,7 +12,7 @@
 #include "display/panels.h"
 #include "display/section.h"
 #include "frame/entry.h"
-#include "frame/program.h"
+#include "frame/state.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/pointer.h"
@@ -21,6 +21,7 @@
 #include "reader/bars.h"
 #include "reader/pages.h"
 #include "reader/turning.h"
+#include "runtime/program.h"
 #include "support/bench_issue.h"
 #include "title/title.h"
 

@@ -32,16 +32,26 @@ endfunction()
 lumo_library(lumo_util DIRS src/util DEPS PNG::PNG)
 lumo_library(lumo_pc DIRS src/pc DEPS lumo_util PkgConfig::OPENMPT)
 
-# The program.
-lumo_library(lumo_program
-  DIRS src/frame src/archive src/display src/title src/reader src/menu src/input
-  DEPS lumo_pc)
+# The program: one library a folder, from the bottom up, each linked to the one below it and so
+# seeing the headers of every folder below it and of none above.
+set(below lumo_pc)
+foreach(layer runtime archive display title input reader menu frame)
+  lumo_library(lumo_${layer} DIRS src/${layer} DEPS ${below})
+  set(below lumo_${layer})
+endforeach()
+# The whole program, for the apps, tests and benchmarks.
+add_library(lumo_program INTERFACE)
+target_link_libraries(lumo_program INTERFACE lumo_frame)
 
 set(authoring_deps lumo_util)
 if(TOMLPP_FOUND)
   list(APPEND authoring_deps PkgConfig::TOMLPP)
 endif()
 lumo_library(lumo_authoring DIRS src/authoring DEPS ${authoring_deps})
+if(TARGET PkgConfig::LIBZIP AND TARGET PkgConfig::NETTLE)
+  # Web sites and books made from an issue.
+  lumo_library(lumo_export DIRS src/export DEPS lumo_authoring PkgConfig::LIBZIP PkgConfig::NETTLE)
+endif()
 
 # The hosts know the machine and the utilities only; the apps give them the program to run.
 lumo_library(lumo_host_headless DIRS src/host/headless DEPS lumo_pc lumo_util)

@@ -28,7 +28,8 @@ Script, one command a line ('#' starts a comment, blank lines are ignored):
   keydown NAME|0xHH      press only
   keyup NAME|0xHH        release only
   mouse X Y              move to X Y on the 640x350 screen
-  press left|right       release left|right
+  press left|right       press a mouse button and hold it
+  release left|right     release it
   click left|right [X Y] (move,) press, and release 50 ms later
   snap FILE.png          write the last shown frame into the snapshots folder
   close                  close the window: the program ends in order (the last command)
@@ -54,8 +55,9 @@ silence included: 16-bit stereo PCM WAV at 48000 Hz.
 
 Exit status: the program's exit code; 2 bad arguments, an unreadable or bad script, or an output
 folder or file that cannot be written (nothing is run); 3 a script command failed during the run
-(wait timed out, snap before the first frame) or an output could not be written; 124 the
---max-seconds limit was reached; 1 an internal fault.)";
+(wait timed out, snap before the first frame) or an output could not be written, and with
+--strict also when the program ended before every script command ran; 124 the --max-seconds
+limit was reached; 1 an internal fault.)";
 
 // A script is one command a line; a million lines of them is more than any session needs.
 std::string ReadScript(const std::string& path) {
@@ -74,7 +76,7 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "lumo-headless " LUMO_VERSION);
   app.name("lumo-headless");
   std::string dir = ".", scriptPath, snapshots = ".", record, trace, audio;
-  bool noMouse = false;
+  bool noMouse = false, strict = false;
   uint32_t heap = pc::MachineConfig{}.heapBytes;
   double maxSeconds = 600;
   app.add_option("--dir", dir, "the program's current folder (default: the current folder)")
@@ -93,6 +95,8 @@ int main(int argc, char** argv) {
       app.add_option("--audio", audio, "write the sound of the run to this WAV file")
           ->type_name("FILE");
   app.add_flag("--no-mouse", noMouse, "run the machine without a mouse driver");
+  app.add_flag("--strict", strict,
+               "fail (exit 3) when the program ends before every script command has run");
   app.add_option("--heap", heap, "heap size in bytes (default: " + std::to_string(heap) + ")")
       ->type_name("BYTES");
   app.add_option("--max-seconds", maxSeconds, "virtual time limit of the run (default: 600)")
@@ -126,6 +130,7 @@ int main(int argc, char** argv) {
     if (traceOption->count() > 0) options.trace = trace;
     if (audioOption->count() > 0) options.audio = audio;
     options.mouseDriver = !noMouse;
+    options.strict = strict;
     options.heapBytes = heap;
     options.maxNs = static_cast<uint64_t>(std::llround(maxSeconds * 1e9));
 

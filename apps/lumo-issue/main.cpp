@@ -9,12 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "authoring/codepage852.h"
+#include "authoring/contents.h"
 #include "authoring/convert.h"
 #include "authoring/extract.h"
 #include "authoring/issue_format.h"
 #include "authoring/issue_writer.h"
 #include "authoring/manifest.h"
 #include "authoring/verify.h"
+#include "export/export.h"
 #include "util/atomic_file.h"
 #include "util/input_file.h"
 #include "util/text.h"
@@ -193,6 +196,37 @@ int Convert(const std::string& kind, const std::string& source, const std::strin
   return kOk;
 }
 
+int Export(const std::string& file, const lumo_export::ExportTargets& targets,
+           std::string title, const std::string& contents) {
+  if (targets.html.empty() && targets.text.empty() && targets.epub.empty()) {
+    std::cerr << "lumo-issue: export: give at least one of --html, --text, --epub\n";
+    return kUsage;
+  }
+  std::vector<uint8_t> bytes = ReadIssueFile(file);
+  lumo_export::IssueMeta meta;
+  meta.title = title.empty() ? std::filesystem::path(file).stem().string() : title;
+  authoring::DecodeUtf8(meta.title, "the title");  // refuses what is not UTF-8
+  if (!contents.empty())
+    for (const authoring::ContentsSection& s : authoring::ReadContents(contents).sections)
+      meta.sectionNames.push_back(s.name);
+  const lumo_export::IssueModel m = lumo_export::ExportIssue(bytes, meta, targets);
+  const authoring::IssueCheck check = authoring::CheckIssue(bytes);
+  for (const std::string& s : m.skipped)
+    std::printf("skipped: %s\n", util::EscapeControlBytes(s).c_str());
+  for (const std::string& p : check.problems)
+    std::printf("! %s\n", util::EscapeControlBytes(p).c_str());
+  std::printf("%s: %zu articles exported", util::EscapeControlBytes(file).c_str(),
+              m.articles.size());
+  if (m.skipped.empty() && check.Sound()) {
+    std::printf("\n");
+    return kOk;
+  }
+  std::printf("; %zu thing%s skipped, %zu problem%s the reader would stop on or show wrong\n",
+              m.skipped.size(), m.skipped.size() == 1 ? "" : "s", check.problems.size(),
+              check.problems.size() == 1 ? "" : "s");
+  return kProblem;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -245,6 +279,24 @@ int main(int argc, char** argv) {
   convert->add_option("SOURCE", convertSource, "its source")->required()->check(CLI::ExistingPath);
   convert->add_option("-o,--output", convertOutput, "file to write")->required();
 
+  std::string exportFile, exportTitle, exportContents;
+  lumo_export::ExportTargets exportTargets;
+  CLI::App* exportCommand = app.add_subcommand(
+      "export",
+      "Writes the issue as a web site (--html), plain text (--text) and an EPUB book (--epub), "
+      "the same bytes for the same issue.");
+  exportCommand->add_option("FILE", exportFile, "issue file (lumo.prg)")
+      ->required()
+      ->check(CLI::ExistingFile);
+  exportCommand->add_option("--html", exportTargets.html, "folder for the web site");
+  exportCommand->add_option("--text", exportTargets.text, "folder for the text files");
+  exportCommand->add_option("--epub", exportTargets.epub, "EPUB file to write");
+  exportCommand->add_option("--title", exportTitle, "the issue's title (default: FILE's name)");
+  exportCommand
+      ->add_option("--contents", exportContents,
+                   "the contents (.toml) the issue was built from, for its sections' names")
+      ->check(CLI::ExistingFile);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -261,6 +313,7 @@ int main(int argc, char** argv) {
     if (*verify) return Verify(verifyFile);
     if (*extract) return Extract(extractFile, extractDir, force);
     if (*convert) return Convert(convertKind, convertSource, convertOutput);
+    if (*exportCommand) return Export(exportFile, exportTargets, exportTitle, exportContents);
   } catch (const std::exception& e) {
     std::fflush(stdout);
     std::cerr << "lumo-issue: " << util::EscapeControlBytes(e.what()) << "\n";

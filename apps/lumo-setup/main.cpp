@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -161,10 +162,14 @@ Existing ReadExisting(const fs::path& path) {
   Existing e;
   std::error_code ec;
   fs::file_status s = fs::status(path, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory)
+    throw std::runtime_error("cannot read " + path.string() + ": " + ec.message());
   if (!fs::exists(s)) return e;
   if (!fs::is_regular_file(s)) throw std::runtime_error(path.string() + " is not a file");
   std::ifstream f(path, std::ios::binary);
-  if (!f) throw std::runtime_error("cannot read " + path.string());
+  if (!f)
+    throw std::runtime_error("cannot read " + path.string() + ": " +
+                             std::error_code(errno, std::generic_category()).message());
   e.present = true;
   f.read(reinterpret_cast<char*>(e.record.data()), kRecordBytes);
   e.size = static_cast<uintmax_t>(f.gcount());
@@ -175,9 +180,16 @@ Existing ReadExisting(const fs::path& path) {
   return e;
 }
 
-// Asks on the terminal, until an answer parses or input ends (nothing then).
-std::optional<uint8_t> Ask(const std::string& question, const std::string& fallback,
+// Asks on the terminal, until an answer parses or input ends (nothing then). `current` is the
+// file's value as an answer, or nothing when the file holds `byte`, which is out of range: then
+// an empty line takes `defaultWord`.
+std::optional<uint8_t> Ask(const std::string& question, const std::optional<std::string>& current,
+                           const std::string& defaultWord, uint8_t byte,
                            uint8_t (*parse)(const std::string&)) {
+  if (!current)
+    std::cout << "  the file holds " << int{byte}
+              << " here, which is out of range; Enter takes the default\n";
+  const std::string fallback = current.value_or(defaultWord);
   for (;;) {
     std::cout << question << " [" << fallback << "]: " << std::flush;
     std::string answer;
@@ -193,43 +205,56 @@ std::optional<uint8_t> Ask(const std::string& question, const std::string& fallb
   }
 }
 
-std::string PercentWord(uint8_t b) { return b == 0 ? "default" : std::to_string(b); }
-std::string RampingWord(uint8_t b) {
-  return b == 0 ? "default" : b == 1 ? "off" : std::to_string(b > 11 ? 10 : b - 1);
+// A byte as the answer that sets it, or nothing when no answer can (out of range).
+std::optional<std::string> PercentWord(uint8_t b) {
+  if (b > 200) return std::nullopt;
+  return b == 0 ? "default" : std::to_string(b);
 }
-std::string InterpolationWord(uint8_t b) {
-  return b < std::size(kInterpolations) ? kInterpolations[b] : "default";
+std::optional<std::string> RampingWord(uint8_t b) {
+  if (b > 11) return std::nullopt;
+  return b == 0 ? "default" : b == 1 ? "off" : std::to_string(b - 1);
+}
+std::optional<std::string> InterpolationWord(uint8_t b) {
+  if (b >= std::size(kInterpolations)) return std::nullopt;
+  return kInterpolations[b];
+}
+std::optional<std::string> SchemeWord(uint8_t b) {
+  if (b >= kSchemeCount) return std::nullopt;
+  return std::to_string(b);
 }
 
 // Asks for each setting in turn, the current value as the answer to an empty line. False when
 // input ended before the last answer.
 bool AskAll(Record& r) {
-  std::optional<uint8_t> v;
+  auto ask = [&r](size_t at, const std::string& question,
+                  std::optional<std::string> (*word)(uint8_t), const std::string& defaultWord,
+                  uint8_t (*parse)(const std::string&)) {
+    std::optional<uint8_t> v = Ask(question, word(r[at]), defaultWord, r[at], parse);
+    if (v) r[at] = *v;
+    return v.has_value();
+  };
   bool on = (r[0] | r[1]) != 0;
-  if (!(v = Ask("Music (on/off)", on ? "on" : "off", ParseMusic))) return false;
+  std::optional<uint8_t> v = Ask("Music (on/off)", on ? "on" : "off", "off", 0, ParseMusic);
+  if (!v) return false;
   r[0] = *v;
   r[1] = 0;
   std::cout << "Colour schemes:\n" << SchemeList();
-  uint8_t scheme = r[kScheme] < kSchemeCount ? r[kScheme] : 0;
-  if (!(v = Ask("Colour scheme (0-9)", std::to_string(scheme), ParseScheme))) return false;
-  r[kScheme] = *v;
+  if (!ask(kScheme, "Colour scheme (0-9)", SchemeWord, "0", ParseScheme)) return false;
   if (r[0] == 0) return true;  // the music bytes stay as they were
-  if (!(v = Ask("Volume, percent (1-200, default 100)", PercentWord(r[kVolume]),
-                [](const std::string& s) { return ParsePercent(s, "the volume"); })))
-    return false;
-  r[kVolume] = *v;
-  if (!(v = Ask("Stereo separation, percent (1-200, default 60)", PercentWord(r[kSeparation]),
-                [](const std::string& s) { return ParsePercent(s, "the separation"); })))
-    return false;
-  r[kSeparation] = *v;
-  if (!(v = Ask("Interpolation (default, none, linear, cubic, sinc, amiga)",
-                InterpolationWord(r[kInterpolation]), ParseInterpolation)))
-    return false;
-  r[kInterpolation] = *v;
-  if (!(v = Ask("Volume ramping (default, off, 1-10)", RampingWord(r[kRamping]), ParseRamping)))
-    return false;
-  r[kRamping] = *v;
-  return true;
+  return ask(kVolume, "Volume, percent (1-200, default 100)", PercentWord, "default",
+             [](const std::string& s) { return ParsePercent(s, "the volume"); }) &&
+         ask(kSeparation, "Stereo separation, percent (1-200, default 60)", PercentWord,
+             "default", [](const std::string& s) { return ParsePercent(s, "the separation"); }) &&
+         ask(kInterpolation, "Interpolation (default, none, linear, cubic, sinc, amiga)",
+             InterpolationWord, "default", ParseInterpolation) &&
+         ask(kRamping, "Volume ramping (default, off, 1-10)", RampingWord, "default",
+             ParseRamping);
+}
+
+// Why `folder` cannot take a new lumo.cfg, or nothing when it can.
+std::optional<std::string> UnwritableBecause(const fs::path& folder) {
+  if (access(folder.c_str(), W_OK | X_OK) == 0) return std::nullopt;
+  return std::error_code(errno, std::generic_category()).message();
 }
 
 }  // namespace
@@ -241,8 +266,8 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "lumo-setup " LUMO_VERSION);
   app.footer("Colour schemes (--scheme):\n" + SchemeList() +
              "\nOptions change only the settings they name; the others keep the values of the "
-             "existing file (a new file starts from all zero: music off, scheme 0, the player's "
-             "defaults).\nExit codes: 0 ok, 1 the file cannot be read or written, 2 bad usage.");
+             "existing file (a new file, or --reset, starts from all zero: music off, scheme 0, the "
+             "player's defaults).\nExit codes: 0 ok, 1 the file cannot be read or written, 2 bad usage.");
 
   std::string dir = ".";
   app.add_option("DIR", dir, "folder of the issue (default: the current folder)");
@@ -257,8 +282,11 @@ int main(int argc, char** argv) {
                      "default, none, linear, cubic, sinc (8 taps) or amiga"),
       app.add_option("--ramping", ramping, "volume ramping: default, off, or strength 1-10"),
   };
-  bool show = false, listSchemes = false;
+  bool show = false, listSchemes = false, reset = false;
   app.add_flag("--show", show, "print the settings of the existing file");
+  app.add_flag("--reset", reset,
+               "start from the defaults (all zero: music off, scheme 0) instead of the existing "
+               "file's values");
   app.add_flag("--list-schemes", listSchemes, "print a line describing each colour scheme");
 
   try {
@@ -273,7 +301,7 @@ int main(int argc, char** argv) {
 
   bool anySetting = false;
   for (CLI::Option* o : settings) anySetting = anySetting || o->count() > 0;
-  if ((show || listSchemes) && (anySetting || (show && listSchemes))) {
+  if ((show || listSchemes) && (anySetting || reset || (show && listSchemes))) {
     std::cerr << "lumo-setup: --show and --list-schemes only print; give them alone\n";
     return kUsage;
   }
@@ -301,6 +329,11 @@ int main(int argc, char** argv) {
   const std::string shownPath = util::EscapeControlBytes(path.string());
   std::error_code ec;
   fs::file_status folderStatus = fs::status(folder, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    std::cerr << "lumo-setup: " << util::EscapeControlBytes(dir)
+              << ": cannot read the folder: " << ec.message() << "\n";
+    return kProblem;
+  }
   if (!fs::exists(folderStatus)) {
     std::cerr << "lumo-setup: " << util::EscapeControlBytes(dir) << ": no such folder\n";
     return kProblem;
@@ -341,9 +374,17 @@ int main(int argc, char** argv) {
     return kOk;
   }
 
-  // Start from what the reader takes from the existing file, and change what was asked.
-  Record result = existing.record;
-  bool any = false;
+  // Nothing is asked that cannot be written.
+  if (std::optional<std::string> why = UnwritableBecause(folder)) {
+    std::cerr << "lumo-setup: " << util::EscapeControlBytes(dir)
+              << ": cannot write lumo.cfg into this folder (" << *why << "); nothing written\n";
+    return kProblem;
+  }
+
+  // Start from what the reader takes from the existing file (or from the defaults), and change
+  // what was asked.
+  Record result = reset ? Record{} : existing.record;
+  bool any = reset;
   auto take = [&](const std::optional<std::string>& given, size_t at) {
     if (given) result[at] = record[at], any = true;
   };

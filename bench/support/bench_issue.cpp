@@ -13,9 +13,10 @@
 #include "authoring/demo_issue.h"
 #include "authoring/issue_format.h"
 #include "authoring/module_writer.h"
-#include "frame/program.h"
+#include "frame/state.h"
 #include "menu/index.h"
 #include "reader/pages.h"
+#include "runtime/program.h"
 
 namespace bench {
 namespace fs = std::filesystem;
@@ -94,7 +95,7 @@ Article LongestArticle(const fs::path& dir) {
     return best;  // no issue file, or no index in it
   }
   for (uint16_t item = 1; item <= 118; ++item) {
-    const auto& name = p.s.menu.ArticleIndex[item - 1].FileName;
+    const auto& name = p.s.reader.ArticleIndex[item - 1].FileName;
     if (name.length == 0 || lumo::PrefixMatch("dzial", name) || lumo::PrefixMatch("empty", name))
       continue;
     // The reader's own look-up, so that the name is matched as it matches it.

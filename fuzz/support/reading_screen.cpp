@@ -56,13 +56,13 @@ void CheckStateUnchangedOutside(const std::vector<uint8_t>& before,
                                 const std::vector<uint8_t>& after,
                                 std::initializer_list<StateRange> allowed, const char* operation) {
   // Scratch the program hands to DOS: names, text, and the archive reader's work areas.
-  const size_t frame = offsetof(lumo::State, frame);
+  const size_t runtime = offsetof(lumo::State, runtime);
   const StateRange scratch[] = {
       {offsetof(lumo::State, archive), offsetof(lumo::State, archive) + sizeof(lumo::ArchiveState)},
-      {frame + offsetof(lumo::FrameState, DosName),
-       frame + offsetof(lumo::FrameState, DosName) + 256},
-      {frame + offsetof(lumo::FrameState, DosText),
-       frame + offsetof(lumo::FrameState, DosText) + 256},
+      {runtime + offsetof(lumo::RuntimeState, DosName),
+       runtime + offsetof(lumo::RuntimeState, DosName) + 256},
+      {runtime + offsetof(lumo::RuntimeState, DosText),
+       runtime + offsetof(lumo::RuntimeState, DosText) + 256},
   };
   for (size_t i = 0; i < before.size(); ++i) {
     bool free = false;

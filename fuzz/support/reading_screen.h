@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "authoring/issue_writer.h"
-#include "frame/program.h"
+#include "frame/state.h"
+#include "runtime/program.h"
 #include "support/harness.h"
 
 namespace fuzzing {

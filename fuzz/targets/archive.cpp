@@ -10,8 +10,8 @@
 
 #include "authoring/issue_format.h"
 #include "display/adapter.h"
-#include "frame/program.h"
 #include "pc/dos.h"
+#include "runtime/program.h"
 #include "support/harness.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "authoring/demo_issue.h"
+#include "frame/state.h"
 #include "reader/pages.h"
 #include "reader/turning.h"
 #include "support/reading_screen.h"
@@ -21,7 +22,7 @@ using fuzzing::ReadingScreen;
 struct Fixture {
   Fixture() : screen(authoring::DemoIssueEntries()) {
     for (uint16_t n = 1; n <= 118; ++n)
-      if (screen.p.s.menu.ArticleIndex[n - 1].FileName.View() == "pomoc.txt") item = n;
+      if (screen.p.s.reader.ArticleIndex[n - 1].FileName.View() == "pomoc.txt") item = n;
     if (!item) fuzzing::Fail("the demo issue's index names no pomoc.txt");
   }
   ReadingScreen screen;

@@ -11,6 +11,7 @@
 
 #include "archive/archive.h"
 #include "authoring/demo_issue.h"
+#include "frame/state.h"
 #include "menu/loop.h"
 #include "menu/pages.h"
 #include "support/reading_screen.h"
@@ -34,7 +35,7 @@ struct Fixture {
 
 void CheckIndex(const lumo::Program& p, const uint8_t* data, size_t size) {
   for (size_t n = 0; n < 118; ++n) {
-    const lumo::IndexRecord& r = p.s.menu.ArticleIndex[n];
+    const lumo::IndexRecord& r = p.s.reader.ArticleIndex[n];
     FUZZ_CHECK(r.FileName.length <= 38, "a file name within its field");
     if ((n + 1) * kRecordBytes > size) continue;  // past the end: what the end-of-entry rule gives
     const uint8_t* at = data + n * kRecordBytes;
@@ -51,7 +52,7 @@ void CheckMenuPages(const lumo::Program& p) {
   const auto& r = p.s.reader;
   FUZZ_CHECK(r.PageCount == 6 && r.CurrentPage == 0 && r.ViewSlot == 0, "the menu's page state");
   for (int k = 0; k < 118; ++k) {
-    const lumo::IndexRecord& record = p.s.menu.ArticleIndex[k];
+    const lumo::IndexRecord& record = p.s.reader.ArticleIndex[k];
     const uint8_t* line = r.PageBuffer + 40 * k;
     const bool blank = std::memcmp(record.FileName.chars, "empty", 5) == 0;
     for (int j = 0; j < 38; ++j)
@@ -106,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const lumo::State& st = s.p.s;
   std::vector<uint8_t> before = s.StateBytes();
   lumo::LoadIndex(s.p);
-  CheckStateUnchangedOutside(before, s.StateBytes(), {fuzzing::RangeOf(s.p, st.menu.ArticleIndex)},
-                             "LoadIndex");
+  CheckStateUnchangedOutside(before, s.StateBytes(),
+                             {fuzzing::RangeOf(s.p, st.reader.ArticleIndex)}, "LoadIndex");
   CheckIndex(s.p, data, size);
 
   before = s.StateBytes();
@@ -129,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int first = 0, last = 0;
   for (int n = 1; n <= 118; ++n)
-    if (Openable(s.p.s.menu.ArticleIndex[n - 1])) {
+    if (Openable(s.p.s.reader.ArticleIndex[n - 1])) {
       if (!first) first = n;
       last = n;
     }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/adapter.h"
-#include "frame/program.h"
+#include "runtime/program.h"
 #include "support/harness.h"
 #include "title/title.h"
 

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "display/adapter.h"
-#include "frame/entry.h"
-#include "frame/runtime.h"
+#include "archive/state.h"
+#include "runtime/runtime.h"
 
 namespace lumo {
 namespace {
@@ -44,7 +43,7 @@ bool NameEquals(const uint8_t* record, const CountedString<255>& wanted) {
 }  // namespace
 
 CountedString<255> UpperCaseName(Program& p, const CountedString<255>& Text) {
-  CountedString<255>& work = p.s.archive.WorkName;
+  CountedString<255>& work = VarsOf<ArchiveState>(p).WorkName;
   work = Text;
   pc::Regs r = p.Registers();
   r.ax = 0x6521;  // capitalise string
@@ -62,7 +61,7 @@ int32_t OpenEntry(Program& p, ArchiveEntry& Entry, std::string_view EntryName,
   int handle = DosOpen(p, path.View());
   if (handle < 0) ArchiveFailure(p, kNoArchive);
 
-  ArchiveState& a = p.s.archive;
+  ArchiveState& a = VarsOf<ArchiveState>(p);
   DosSeek(p, handle, 2);
   ReadWhole(p, handle, a.HeaderWords, 4);
   uint16_t lastPageBytes = static_cast<uint16_t>(a.HeaderWords[0] | a.HeaderWords[1] << 8);
@@ -105,14 +104,12 @@ int32_t OpenEntry(Program& p, ArchiveEntry& Entry, std::string_view EntryName,
 }
 
 void ArchiveFailure(Program& p, uint8_t Code) {
-  // Music and keyboard vector first: the stop may come after start-up installed them.
-  RestoreMachine(p);
-  SetVideoMode(p, 0x03);
-  WriteLine(p, Code == kNoArchive ? "Dysk wirtualny nie istnieje"
-               : Code == kNoEntry ? "Plik nie istnieje na dysku"
-                                  : "");
-  WriteLine(p, "\x07");
-  Halt(p, 0);
+  FatalStop(p,
+            {Code == kNoArchive ? "Dysk wirtualny nie istnieje"
+             : Code == kNoEntry ? "Plik nie istnieje na dysku"
+                                : "",
+             "\x07"},
+            0);
 }
 
 int32_t EntrySize(const ArchiveEntry& Entry) { return Entry.Size; }

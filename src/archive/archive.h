@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "frame/program.h"
-#include "frame/types.h"
+#include "runtime/program.h"
+#include "runtime/types.h"
 
 namespace lumo {
 
@@ -21,7 +21,7 @@ int32_t OpenEntry(Program& p, ArchiveEntry& Entry, std::string_view EntryName,
                   std::string_view ArchivePath);
 // Upper-cases through the DOS country capitalise service.
 CountedString<255> UpperCaseName(Program& p, const CountedString<255>& Text);
-// The fatal stop: text mode, the message, a bell line, exit code 0.
+// The fatal stop (the exit steps, so text mode), the message, a bell line, exit code 0.
 [[noreturn]] void ArchiveFailure(Program& p, uint8_t Code);
 
 int32_t EntrySize(const ArchiveEntry& Entry);

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/types.h"
+#include "runtime/program.h"
+#include "runtime/state.h"
+#include "runtime/types.h"
 
 namespace lumo {
 
@@ -12,6 +14,11 @@ struct ArchiveState {
   uint8_t HeaderWords[4];       // bytes in the last page, page count
   uint8_t LastIndexWord[2];
   uint8_t Record[21];  // the directory record being compared
+};
+
+template <>
+struct DataAt<ArchiveState> {
+  static constexpr size_t offset = After<ArchiveState, RuntimeState>();
 };
 
 }  // namespace lumo

@@ -220,6 +220,14 @@ std::vector<uint8_t> IndexFromContents(const Contents& contents, const std::stri
   return out;
 }
 
+MenuLine SplitMenuLine(std::string_view line) {
+  // The author is what follows the last run of two or more spaces, if the line ends in it.
+  const size_t gap = line.rfind("  ");
+  if (!line.empty() && line.back() != ' ' && gap != std::string_view::npos)
+    return {TrimRight(line.substr(0, gap)), line.substr(gap + 2)};
+  return {TrimRight(line), {}};
+}
+
 std::optional<Contents> ContentsFromIndex(std::span<const uint8_t> bytes) {
   if (bytes.size() != kIndexBytes) return std::nullopt;
   auto field = [&](int index) -> std::optional<std::string_view> {
@@ -243,14 +251,9 @@ std::optional<Contents> ContentsFromIndex(std::span<const uint8_t> bytes) {
     if (row < kPictureRows || !IsArticleEntryName(entry)) return std::nullopt;
     ContentsArticle a;
     a.entry = entry;
-    // The author is what follows the last run of two or more spaces, if the line ends in it.
-    const size_t gap = title->rfind("  ");
-    if (title->back() != ' ' && gap != std::string_view::npos) {
-      a.title = FromCodePage(TrimRight(title->substr(0, gap)));
-      a.author = FromCodePage(title->substr(gap + 2));
-    } else {
-      a.title = FromCodePage(TrimRight(*title));
-    }
+    const MenuLine line = SplitMenuLine(*title);
+    a.title = FromCodePage(line.title);
+    a.author = FromCodePage(line.author);
     if (row != previousRow + 1) a.row = row;
     previousRow = row;
     c.sections[page].articles.push_back(std::move(a));

@@ -68,6 +68,13 @@ Contents ReadContents(const std::filesystem::path& path);
 // TOML text that ParseContents reads back as the same contents.
 std::string FormatContents(const Contents& contents);
 
+// A menu line's title at the left and author ending at the 38th column, in code page bytes.
+struct MenuLine {
+  std::string_view title;   // trailing spaces trimmed
+  std::string_view author;  // empty: none
+};
+MenuLine SplitMenuLine(std::string_view line);
+
 // The index entry. Throws std::runtime_error naming `sourceName` and the article: too many
 // articles on a page, a row out of order or off the page, a title and author that do not fit in
 // 38 columns, a bad entry name, a character code page 852 lacks (after the stand-ins of

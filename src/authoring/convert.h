@@ -3,7 +3,9 @@
 // bytes of an issue entry while an issue is built. The manifest names a converter by its kind.
 #include <cstdint>
 #include <filesystem>
+#include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -21,6 +23,9 @@ struct ConvertOptions {
   std::filesystem::path baseDir;
   // The entry being made, as the manifest names it: some converters infer sizes from it.
   std::string entryName;
+  // The issue's "ega.pal" as the build makes it, when the issue has one: pictures are matched
+  // against its colours.
+  std::optional<std::array<uint8_t, 48>> issuePalette;
   // When set, the folder that every file the converter reads must resolve inside.
   std::filesystem::path fence;
 

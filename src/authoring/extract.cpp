@@ -113,19 +113,16 @@ DirectoryView CheckLayout(const std::vector<uint8_t>& file) {
   return d;
 }
 
-// The palette the raw pictures are shown with in their PNGs: the issue's own, or grey levels.
-Palette16 PicturePalette(const std::vector<uint8_t>& file, const DirectoryView& d) {
+// The palette the raw pictures are drawn with in their PNGs, and matched against when they are
+// built again: the issue's own. Without one they stay raw.
+std::optional<Palette16> PicturePalette(const std::vector<uint8_t>& file, const DirectoryView& d) {
   for (const RecordView& r : d.records) {
     if (Upper(r.Name()) != "EGA.PAL") continue;
     auto bytes = std::span<const uint8_t>(file).subspan(static_cast<size_t>(r.offset),
                                                         static_cast<size_t>(r.size));
-    if (std::optional<Palette16> p = PaletteFromEntry(bytes)) return *p;
-    break;
+    return PaletteFromEntry(bytes);
   }
-  Palette16 grey{};
-  for (int i = 0; i < kPaletteColours; ++i)
-    for (int c = 0; c < 3; ++c) grey[3 * i + c] = static_cast<uint8_t>(i * 63 / 15);
-  return grey;
+  return std::nullopt;
 }
 
 struct Editable {
@@ -141,7 +138,8 @@ Editable Raw(std::string why) { return {"", "", {}, std::move(why)}; }
 
 // The editable form of an entry by its name, checked by converting it back in memory.
 Editable EditableForm(const std::string& name, std::span<const uint8_t> bytes,
-                      const Palette16& palette, const std::set<std::string>& articles) {
+                      const std::optional<Palette16>& palette,
+                      const std::set<std::string>& articles) {
   const std::string upper = Upper(name);
   auto exact = [&](const std::vector<uint8_t>& back) {
     return back.size() == bytes.size() && std::equal(back.begin(), back.end(), bytes.begin());
@@ -165,9 +163,10 @@ Editable EditableForm(const std::string& name, std::span<const uint8_t> bytes,
     if (std::optional<PictureShape> shape = PictureShapeFor(name)) {
       if (!IsPlainPicture(bytes, *shape))
         return Raw("not " + std::to_string(shape->Bytes()) + " bytes of colours 0..15, so no PNG");
-      std::vector<uint8_t> png = PictureToPng(bytes, *shape, palette);
+      if (!palette) return Raw("the issue has no palette to give a PNG its colours");
+      std::vector<uint8_t> png = PictureToPng(bytes, *shape, *palette);
       PictureSource source{name, util::DecodePng(png, name)};
-      if (!exact(PictureFromPngs(std::span(&source, 1), *shape, nullptr)))
+      if (!exact(PictureFromPngs(std::span(&source, 1), *shape, &*palette)))
         return Raw("its PNG does not give it back");
       return {"picture", ".png", std::move(png), ""};
     }
@@ -216,7 +215,7 @@ Editable IndexForm(const std::string& name, std::span<const uint8_t> bytes,
 // The plan, with the entries of `forceRaw` (directory indices) kept as raw bytes.
 ExtractPlan Plan(const std::vector<uint8_t>& file, const std::set<uint32_t>& forceRaw) {
   DirectoryView d = CheckLayout(file);
-  Palette16 palette = PicturePalette(file, d);
+  const std::optional<Palette16> palette = PicturePalette(file, d);
 
   std::set<std::string> articles;
   for (const RecordView& r : d.records) {
@@ -237,11 +236,14 @@ ExtractPlan Plan(const std::vector<uint8_t>& file, const std::set<uint32_t>& for
 
   std::set<std::string> taken = {kManifestName, kStubName};
   auto fileName = [&](const RecordView& r, const std::string& suffix) {
-    std::string base = Lower(r.Name());
-    std::string wanted = suffix == ".txt" && base.ends_with(".txt") ? base : base + suffix;
-    for (int n = 0; !taken.insert(wanted).second; ++n)
-      wanted = std::to_string(r.index) + (n ? "-" + std::to_string(n) : "") + "-" +
-               (suffix == ".txt" && base.ends_with(".txt") ? base : base + suffix);
+    const std::string base = Lower(r.Name());
+    const std::string plain = suffix == ".txt" && base.ends_with(".txt") ? base : base + suffix;
+    std::string wanted = plain;
+    for (int n = 0; !taken.insert(wanted).second; ++n) {
+      wanted = std::to_string(r.index);
+      if (n) wanted += "-" + std::to_string(n);
+      wanted += "-" + plain;
+    }
     return wanted;
   };
 
@@ -311,16 +313,18 @@ std::set<uint32_t> WriteAndCheck(const ExtractPlan& plan, const std::vector<uint
 
   Manifest m = ReadManifest(folder / kManifestName);
   DirectoryView d = ReadDirectory(file);
+  std::optional<Palette16> palette;
+  try {
+    palette = BuiltPalette(m);
+  } catch (const std::exception&) {
+  }
   std::set<uint32_t> differ;
   for (size_t i = 0; i < m.entries.size(); ++i) {
     const ManifestEntry& e = m.entries[i];
     const RecordView& r = d.records[i];
     std::vector<uint8_t> made;
     try {
-      ConvertOptions options = e.options;
-      options.entryName = e.name;
-      made = e.convert.empty() ? ReadFileBytes(m.baseDir / e.file)
-                               : ConvertSource(e.convert, m.baseDir / e.source, options);
+      made = EntryBytes(m, e, palette);
     } catch (const std::exception&) {
       differ.insert(r.index);
       continue;
@@ -387,6 +391,11 @@ ExtractPlan ExtractIssue(const std::vector<uint8_t>& file, const fs::path& dir, 
     const fs::path at = target / name;
     if (fs::is_directory(fs::symlink_status(at, ec)))
       throw ExtractTargetError(at.string() + " is a folder; nothing was written");
+    try {
+      util::CheckOutputTarget(at);
+    } catch (const std::runtime_error& e) {
+      throw ExtractTargetError(e.what());
+    }
     std::error_code same;
     if (!source.empty() && fs::equivalent(at, source, same))
       throw ExtractTargetError(at.string() +

@@ -84,4 +84,19 @@ DirectoryView ReadDirectory(const std::vector<uint8_t>& file) {
   return d;
 }
 
+const RecordView* FindRecord(const DirectoryView& d, std::string_view wanted) {
+  std::string upper(wanted);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (const RecordView& r : d.records)
+    if (!r.nameTooLong && r.Name() == upper) return &r;
+  return nullptr;
+}
+
+std::span<const uint8_t> RecordData(const std::vector<uint8_t>& file, const RecordView& r) {
+  if (r.dataOutside) return {};
+  return std::span<const uint8_t>(file).subspan(static_cast<size_t>(r.offset),
+                                                static_cast<size_t>(r.size));
+}
+
 }  // namespace authoring

@@ -3,6 +3,7 @@
 // the tools that inspect issue files.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,5 +70,11 @@ struct DirectoryView {
 // Reads the directory of an issue file the way the reader's lookup does: bytes the file cannot
 // supply count as 0.
 DirectoryView ReadDirectory(const std::vector<uint8_t>& file);
+
+// The record the reader's lookup finds for a wanted name: the name upper-cased (ASCII letters,
+// the only ones names use), then the first record whose stored name is equal, length and bytes.
+const RecordView* FindRecord(const DirectoryView& d, std::string_view wanted);
+// The entry's bytes; empty when they lie outside the file.
+std::span<const uint8_t> RecordData(const std::vector<uint8_t>& file, const RecordView& r);
 
 }  // namespace authoring

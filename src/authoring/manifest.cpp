@@ -207,25 +207,59 @@ void WriteManifest(const fs::path& path, const Manifest& manifest) {
   WriteFileAtomically(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
+namespace {
+
+ConvertOptions OptionsOf(const Manifest& m, const ManifestEntry& e,
+                         const std::optional<Palette16>& palette) {
+  ConvertOptions options = e.options;
+  options.entryName = e.name;
+  options.baseDir = m.baseDir;
+  if (!m.allowOutside) options.fence = m.baseDir;
+  options.issuePalette = palette;
+  return options;
+}
+
+bool IsPaletteEntry(const std::string& name) {
+  std::string upper = name;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return upper == "EGA.PAL";
+}
+
+}  // namespace
+
+std::optional<Palette16> BuiltPalette(const Manifest& m) {
+  for (const ManifestEntry& e : m.entries)
+    if (IsPaletteEntry(e.name)) return PaletteFromEntry(EntryBytes(m, e, std::nullopt));
+  return std::nullopt;
+}
+
+std::vector<uint8_t> EntryBytes(const Manifest& m, const ManifestEntry& e,
+                                const std::optional<Palette16>& palette) {
+  const ConvertOptions options = OptionsOf(m, e, palette);
+  if (e.convert.empty()) return ReadFileBytes(options.Inside(e.file, "file"));
+  return ConvertSource(e.convert, options.Inside(e.source, "source"), options);
+}
+
 std::vector<IssueEntry> LoadEntries(const Manifest& m) {
   std::vector<IssueEntry> entries;
+  // A palette that does not build is reported at its own entry.
+  std::optional<Palette16> palette;
+  try {
+    palette = BuiltPalette(m);
+  } catch (const std::exception&) {
+  }
   for (size_t i = 0; i < m.entries.size(); ++i) {
     const ManifestEntry& e = m.entries[i];
     IssueEntry out;
     out.name = e.name;
     out.nameBytes = e.nameBytes;
-    ConvertOptions options = e.options;
-    options.entryName = e.name;
-    options.baseDir = m.baseDir;
-    if (!m.allowOutside) options.fence = m.baseDir;
     std::vector<IssueEntry> companions;
     try {
-      if (e.convert.empty()) {
-        out.data = ReadFileBytes(options.Inside(e.file, "file"));
-      } else {
-        const fs::path source = options.Inside(e.source, "source");
-        out.data = ConvertSource(e.convert, source, options);
-        companions = CompanionEntries(e.convert, source, options);
+      out.data = EntryBytes(m, e, palette);
+      if (!e.convert.empty()) {
+        const ConvertOptions options = OptionsOf(m, e, palette);
+        companions = CompanionEntries(e.convert, options.Inside(e.source, "source"), options);
       }
     } catch (const std::exception& x) {
       throw std::runtime_error("entry " + std::to_string(i) + " \"" + e.name + "\": " + x.what());

@@ -32,6 +32,7 @@
 
 #include "authoring/convert.h"
 #include "authoring/issue_writer.h"
+#include "authoring/palette.h"
 
 namespace authoring {
 
@@ -62,6 +63,13 @@ Manifest ReadManifest(const std::filesystem::path& path);
 // TOML text that ParseManifest reads back as the same manifest.
 std::string FormatManifest(const Manifest& manifest);
 void WriteManifest(const std::filesystem::path& path, const Manifest& manifest);
+
+// The issue's palette as the build makes it from the manifest's "ega.pal" entry; nothing when
+// there is no such entry or it is no palette.
+std::optional<Palette16> BuiltPalette(const Manifest& manifest);
+// One entry's bytes: its file, or its source converted (pictures matched against `palette`).
+std::vector<uint8_t> EntryBytes(const Manifest& manifest, const ManifestEntry& entry,
+                                const std::optional<Palette16>& palette);
 
 // Reads the stub and every entry's file, or converts its source; the issue file's bytes.
 // Errors name the entry.

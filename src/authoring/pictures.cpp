@@ -32,39 +32,74 @@ std::string Expected(const PictureShape& shape) {
          std::to_string(shape.count) + " PNGs of " + Size(shape.width, shape.height);
 }
 
-// Appends the colour indices of `source`'s pixels to `out`.
+// The issue's colour nearest to `c`, for a message about a colour it lacks.
+std::string Nearest(const Palette16& palette, const util::Rgb& c) {
+  int best = 0;
+  long bestDistance = -1;
+  for (int i = 0; i < kPaletteColours; ++i) {
+    const util::Rgb p = PaletteColour(palette, i);
+    long d = 0;
+    for (int k = 0; k < 3; ++k) d += long{p[k] - c[k]} * (p[k] - c[k]);
+    if (bestDistance < 0 || d < bestDistance) best = i, bestDistance = d;
+  }
+  return "the nearest is colour " + std::to_string(best) + ", " +
+         HexColour(PaletteColour(palette, best));
+}
+
+// The issue colour showing `c`: `preferred` when it shows it (a palette PNG's own index, so
+// that two entries of the same colour keep apart), else the lowest entry that does.
+std::optional<uint8_t> Match(const Palette16& palette, const util::Rgb& c, int preferred) {
+  const std::array<uint8_t, 3> six = {Scale8To6(c[0]), Scale8To6(c[1]), Scale8To6(c[2])};
+  auto shows = [&](int i) { return std::equal(six.begin(), six.end(), palette.begin() + 3 * i); };
+  if (preferred >= 0 && preferred < kPaletteColours && shows(preferred))
+    return static_cast<uint8_t>(preferred);
+  for (int i = 0; i < kPaletteColours; ++i)
+    if (shows(i)) return static_cast<uint8_t>(i);
+  return std::nullopt;
+}
+
+[[noreturn]] void Lacks(const PictureSource& source, const Palette16& palette, const util::Rgb& c,
+                        int x, int y) {
+  throw std::runtime_error(source.name + ": colour " + HexColour(c) + " (first at " +
+                           Pixel(x, y) + ") is none of the issue's 16 colours; " +
+                           Nearest(palette, c));
+}
+
+// Appends the issue's colour of every pixel of `source` to `out`: whatever form the PNG has,
+// a pixel is the colour it shows.
 void AppendIndices(const PictureSource& source, const Palette16* palette,
                    std::vector<uint8_t>& out) {
   const util::PngImage& image = source.image;
-  if (image.source == util::PngImage::Source::Palette) {
+  if (!palette)
+    throw std::runtime_error(source.name +
+                             ": its colours need the issue's palette to be matched against (an "
+                             "\"ega.pal\" entry in the manifest, or option \"palette\")");
+  if (image.kind == util::PngImage::Kind::Indexed) {
+    // Each palette entry the picture uses, looked up once.
+    std::vector<int> colourOf(image.palette.size(), -1);
     for (int y = 0; y < image.height; ++y) {
       for (int x = 0; x < image.width; ++x) {
         const uint8_t index = image.pixels[static_cast<size_t>(y) * image.width + x];
-        if (index >= kPaletteColours)
+        if (index >= colourOf.size())
           throw std::runtime_error(source.name + ": " + Pixel(x, y) + " has palette index " +
-                                   std::to_string(index) +
-                                   "; only indices 0..15 are colours of the issue");
-        out.push_back(index);
+                                   std::to_string(index) + ", past the end of its palette");
+        if (colourOf[index] < 0) {
+          const int preferred = image.source == util::PngImage::Source::Palette ? index : -1;
+          std::optional<uint8_t> m = Match(*palette, image.palette[index], preferred);
+          if (!m) Lacks(source, *palette, image.palette[index], x, y);
+          colourOf[index] = *m;
+        }
+        out.push_back(static_cast<uint8_t>(colourOf[index]));
       }
     }
     return;
   }
-  if (!palette)
-    throw std::runtime_error(source.name +
-                             ": not a palette PNG, so its colours need the issue's palette to "
-                             "be matched against (option \"palette\")");
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
       const util::Rgb c = image.At(x, y);
-      const std::array<uint8_t, 3> six = {Scale8To6(c[0]), Scale8To6(c[1]), Scale8To6(c[2])};
-      int found = -1;
-      for (int i = 0; i < kPaletteColours && found < 0; ++i) {
-        if (std::equal(six.begin(), six.end(), palette->begin() + 3 * i)) found = i;
-      }
-      if (found < 0)
-        throw std::runtime_error(source.name + ": " + Pixel(x, y) + " has colour " + HexColour(c) +
-                                 ", which is none of the palette's 16 colours");
-      out.push_back(static_cast<uint8_t>(found));
+      std::optional<uint8_t> m = Match(*palette, c, -1);
+      if (!m) Lacks(source, *palette, c, x, y);
+      out.push_back(*m);
     }
   }
 }
@@ -143,7 +178,7 @@ std::vector<uint8_t> ConvertPicture(const fs::path& source, const ConvertOptions
                              "\" is no picture of known size; give options width and height");
   }
 
-  std::optional<Palette16> palette;
+  std::optional<Palette16> palette = options.issuePalette;
   if (options.Has("palette")) palette = ReadPaletteSource(options.Path("palette"));
 
   std::vector<PictureSource> sources;

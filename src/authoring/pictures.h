@@ -2,11 +2,12 @@
 // The raw pictures of an issue ("logo.raw", "dol.raw", "szp.raw", "dzial.raw"): one byte a
 // pixel, rows top down, the low four bits the colour; and their editable form, PNG.
 //
-// A PNG source is either a palette PNG, whose indices are the colours (0..15; its palette is
-// not looked at), or a true-colour or grey PNG whose every colour is one of the issue's 16:
-// a colour matches entry i when its channels, scaled to 6 bits, equal the entry's values (the
-// lowest such entry wins; alpha is ignored). The reverse writes palette PNGs with the issue's
-// palette, so that a picture comes back index for index.
+// A PNG source may be of any kind; every pixel is the colour it shows, looked up in the issue's
+// palette: a colour matches entry i when its channels, scaled to 6 bits, equal the entry's
+// values (alpha is ignored). Where two entries hold the same colour, a palette PNG's own index
+// wins when it is one of them, else the lowest. So a picture saved with its palette in another
+// order (a paint program, a remap) keeps its colours, and the palette PNGs the reverse writes,
+// with the issue's palette in order, come back index for index.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -39,10 +40,10 @@ struct PictureSource {
 };
 
 // The entry's bytes from either one PNG of width × (height · count), the pictures stacked top
-// to bottom, or `count` PNGs of width × height in order. `palette` is needed only for sources
-// that are not palette PNGs. Throws std::runtime_error naming the file: a size that does not
-// fit (with the size found and the size expected), an index above 15, a colour not in the
-// palette (with the pixel and the colour).
+// to bottom, or `count` PNGs of width × height in order, matched against `palette` (none: an
+// error). Throws std::runtime_error naming the file: a size that does not fit (with the size
+// found and the size expected), a colour not in the palette (with the colour, the pixel where
+// it first occurs and the nearest colour of the palette).
 std::vector<uint8_t> PictureFromPngs(std::span<const PictureSource> sources,
                                      const PictureShape& shape, const Palette16* palette);
 
@@ -54,8 +55,9 @@ std::vector<uint8_t> PictureToPng(std::span<const uint8_t> raw, const PictureSha
 
 // Converter "picture": PNG -> raw picture. The shape comes from the options "width",
 // "height" and "count" (default 1) or else from the entry's name. The source is one PNG, or a
-// folder whose PNG files, in name order, are the `count` pictures. Option "palette" names the
-// issue's palette (text, PNG or 48-byte .pal) for sources that are not palette PNGs.
+// folder whose PNG files, in name order, are the `count` pictures. The colours are matched
+// against the issue's palette as the build makes it ("ega.pal", `options.issuePalette`), or the
+// palette that option "palette" names (text, PNG or 48-byte .pal).
 std::vector<uint8_t> ConvertPicture(const std::filesystem::path& source,
                                     const ConvertOptions& options);
 

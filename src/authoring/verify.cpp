@@ -47,23 +47,6 @@ std::string Marks(const RecordView& r) {
   return m;
 }
 
-// The record the reader's lookup finds for a wanted name: names upper-cased (ASCII letters, the
-// only ones names use), the first record whose stored name is equal, length and bytes.
-const RecordView* Find(const DirectoryView& d, std::string_view wanted) {
-  std::string upper(wanted);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  for (const RecordView& r : d.records)
-    if (!r.nameTooLong && r.Name() == upper) return &r;
-  return nullptr;
-}
-
-std::span<const uint8_t> Data(const std::vector<uint8_t>& file, const RecordView& r) {
-  if (r.dataOutside) return {};
-  return std::span<const uint8_t>(file).subspan(static_cast<size_t>(r.offset),
-                                                static_cast<size_t>(r.size));
-}
-
 std::string ItemPlace(int n) {
   return "index item " + std::to_string(n) + " (menu page " + std::to_string((n - 1) / kMenuRows) +
          ", row " + std::to_string((n - 1) % kMenuRows) + ")";
@@ -202,13 +185,13 @@ IssueCheck CheckIssue(const std::vector<uint8_t>& file) {
 
   std::optional<std::span<const uint8_t>> index;
   for (const RequiredEntry& e : kRequired) {
-    const RecordView* r = Find(d, e.name);
+    const RecordView* r = FindRecord(d, e.name);
     if (!r) {
       missing(std::string(e.name) + ",");
       continue;
     }
     if (r->dataOutside) continue;  // already said
-    std::span<const uint8_t> bytes = Data(file, *r);
+    std::span<const uint8_t> bytes = RecordData(file, *r);
     if (e.size == 0) {
       CheckPacked(bytes, e.name, problems);
       continue;
@@ -240,13 +223,13 @@ IssueCheck CheckIssue(const std::vector<uint8_t>& file) {
                            "stops when it is opened");
         continue;
       }
-      const RecordView* r = Find(d, item.fileName);
+      const RecordView* r = FindRecord(d, item.fileName);
       if (!r) {
         missing(place + " names " + util::QuotedName(item.fileName) + ", which");
         continue;
       }
       if (!seen.insert(r).second || r->dataOutside) continue;
-      for (std::string& p : CheckArticle(Data(file, *r), r->Name())) problems.push_back(p);
+      for (std::string& p : CheckArticle(RecordData(file, *r), r->Name())) problems.push_back(p);
     }
     if (index->size() < kIndexBytes && !index->empty())
       c.notes.push_back("only the index's first " + std::to_string(index->size() / 78) +

@@ -1,5 +1,7 @@
 #include "display/adapter.h"
 
+#include "runtime/runtime.h"
+
 namespace lumo {
 namespace {
 
@@ -17,12 +19,20 @@ uint8_t ReadIndexed(Program& p, uint16_t port, uint8_t index) {
   return p.m.In(port + 1);
 }
 
+// A program that stops while in a graphics mode leaves the screen in text mode for its message.
+void BackToTextMode(Program& p) { SetVideoMode(p, 0x03); }
+
 }  // namespace
 
 void SetVideoMode(Program& p, uint8_t mode) {
   pc::Regs r = p.Registers();
   r.ax = mode;  // AH 0: set mode
   p.m.Int(0x10, r);
+  if (mode == 0x03) {
+    DropExitStep(p, BackToTextMode);
+  } else {
+    AddExitStep(p, BackToTextMode);
+  }
 }
 
 void WaitVerticalRetrace(Program& p) {

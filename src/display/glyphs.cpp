@@ -3,6 +3,7 @@
 #include "archive/archive.h"
 #include "display/adapter.h"
 #include "display/layout.h"
+#include "display/state.h"
 
 namespace lumo {
 namespace {
@@ -20,7 +21,7 @@ void DrawCell(Program& p, uint16_t column, uint16_t row, uint16_t lineOffset, ui
   SetSetReset(p, colour);
   uint16_t offset =
       static_cast<uint16_t>(column + MemoryLineBytes * (kCellLines * row + lineOffset + 1));
-  const uint8_t* glyph = &p.s.display.FontTable[kGlyphBytes * character];
+  const uint8_t* glyph = &VarsOf<DisplayState>(p).FontTable[kGlyphBytes * character];
   for (uint16_t k = 0; k < kCellLines; ++k) {
     WriteVideo(p, static_cast<uint16_t>(offset + MemoryLineBytes * k),
                static_cast<uint8_t>(glyph[k] ^ invert));
@@ -32,7 +33,7 @@ void DrawCell(Program& p, uint16_t column, uint16_t row, uint16_t lineOffset, ui
 void LoadFont(Program& p) {
   ArchiveEntry entry;
   OpenEntry(p, entry, "fnt.fnt", "lumo.prg");
-  ReadEntry(p, entry, p.Address(p.s.display.FontTable), kFontBytes);
+  ReadEntry(p, entry, p.Address(VarsOf<DisplayState>(p).FontTable), kFontBytes);
 }
 
 void DrawGlyph(Program& p, uint16_t column, uint16_t row, uint16_t lineOffset, uint8_t colour,

@@ -4,6 +4,7 @@
 
 #include "archive/archive.h"
 #include "display/adapter.h"
+#include "display/state.h"
 
 namespace lumo {
 namespace {
@@ -29,7 +30,7 @@ constexpr uint8_t kTextColour[3] = {48, 48, 55};
 }  // namespace
 
 void PreparePalette16(Program& p, std::string_view name) {
-  DisplayState& d = p.s.display;
+  DisplayState& d = VarsOf<DisplayState>(p);
   ArchiveEntry entry;
   OpenEntry(p, entry, name, "lumo.prg");
   ReadEntry(p, entry, p.Address(d.TargetPalette), kPaletteBytes);
@@ -40,7 +41,7 @@ void PreparePalette16(Program& p, std::string_view name) {
 
 void SelectColourScheme(Program& p, uint8_t scheme) {
   if (scheme >= std::size(kSchemes)) return;
-  std::memcpy(p.s.display.ChannelOrder, kSchemes[scheme], 3);
+  std::memcpy(VarsOf<DisplayState>(p).ChannelOrder, kSchemes[scheme], 3);
 }
 
 void SetIdentityAttributes(Program& p) {
@@ -48,7 +49,7 @@ void SetIdentityAttributes(Program& p) {
 }
 
 void LoadDac16(Program& p) {
-  const DisplayState& d = p.s.display;
+  const DisplayState& d = VarsOf<DisplayState>(p);
   WaitVerticalRetrace(p);
   for (int i = 0; i < kColours; ++i) {
     p.m.Out(kDacWriteIndex, static_cast<uint8_t>(i));
@@ -58,12 +59,12 @@ void LoadDac16(Program& p) {
 }
 
 void BlankPalette16(Program& p) {
-  std::memset(p.s.display.WorkPalette, 0, kPaletteBytes);
+  std::memset(VarsOf<DisplayState>(p).WorkPalette, 0, kPaletteBytes);
   LoadDac16(p);
 }
 
 void FadeIn16(Program& p) {
-  DisplayState& d = p.s.display;
+  DisplayState& d = VarsOf<DisplayState>(p);
   std::memset(d.WorkPalette, 0, kPaletteBytes);
   for (int step = 0; step < kFadeSteps; ++step) {
     // An odd target is passed by one here; the exact load below settles it.
@@ -77,7 +78,7 @@ void FadeIn16(Program& p) {
 }
 
 void FadeOut16(Program& p) {
-  DisplayState& d = p.s.display;
+  DisplayState& d = VarsOf<DisplayState>(p);
   std::memcpy(d.WorkPalette, d.TargetPalette, kPaletteBytes);
   for (int step = 0; step < kFadeSteps; ++step) {
     for (int j = 0; j < kPaletteBytes; ++j) {

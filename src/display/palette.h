@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "frame/program.h"
+#include "runtime/program.h"
 
 namespace lumo {
 

@@ -7,6 +7,7 @@
 #include "archive/archive.h"
 #include "display/adapter.h"
 #include "display/layout.h"
+#include "display/state.h"
 
 namespace lumo {
 namespace {
@@ -42,7 +43,7 @@ class PixelStream {
   uint8_t Next() {
     if (taken_ == delivered_) Refill();
     if (taken_ == delivered_) return 0;
-    uint8_t pixel = p_.s.display.PictureChunk[taken_++];
+    uint8_t pixel = VarsOf<DisplayState>(p_).PictureChunk[taken_++];
     if (eager_ && taken_ == delivered_ && !shortRead_) Refill();
     return pixel;
   }
@@ -53,7 +54,7 @@ class PixelStream {
   void Refill() {
     taken_ = delivered_ = 0;
     if (eager_ ? shortRead_ : UsedUp()) return;
-    uint8_t* buffer = p_.s.display.PictureChunk;
+    uint8_t* buffer = VarsOf<DisplayState>(p_).PictureChunk;
     // A program file shorter than its directory says leaves bytes unread: they are colour 0,
     // not the previous chunk's pixels again.
     std::memset(buffer, 0, chunk_);

@@ -6,7 +6,8 @@
 #include "archive/archive.h"
 #include "display/adapter.h"
 #include "display/layout.h"
-#include "frame/runtime.h"
+#include "display/state.h"
+#include "runtime/runtime.h"
 
 namespace lumo {
 namespace {
@@ -45,7 +46,7 @@ pc::FarPtr Far(FarAddress a) { return {a.segment, a.offset}; }
 }  // namespace
 
 void LoadSectionPictures(Program& p) {
-  FarAddress* blocks = p.s.display.SectionPictures;
+  FarAddress* blocks = VarsOf<DisplayState>(p).SectionPictures;
   for (int i = 0; i < kPictures; ++i) {
     pc::FarPtr block = GetMem(p, kReserved, "LoadSectionPictures");
     blocks[i] = {block.off, block.seg};
@@ -70,7 +71,8 @@ void DrawSectionPicture(Program& p, int16_t page, uint16_t slot) {
   SetWriteMode(p, 0);
   const uint8_t* map = std::find(std::begin(SectionPageMap), std::end(SectionPageMap), page + 1);
   if (map != std::end(SectionPageMap)) {
-    const uint8_t* block = Bytes(p, Far(p.s.display.SectionPictures[map - SectionPageMap]));
+    const uint8_t* block =
+        Bytes(p, Far(VarsOf<DisplayState>(p).SectionPictures[map - SectionPageMap]));
     const uint16_t d = PageSlot(slot);
     for (int plane = 0; plane < 4; ++plane) {
       SetMapMask(p, static_cast<uint8_t>(1 << plane));

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/types.h"
+#include "archive/state.h"
+#include "runtime/program.h"
+#include "runtime/types.h"
 
 namespace lumo {
 
@@ -15,6 +17,11 @@ struct DisplayState {
   FarAddress SectionPictures[6];
   // The panel picture loaders stream their entries through here, one chunk at a time.
   uint8_t PictureChunk[884];
+};
+
+template <>
+struct DataAt<DisplayState> {
+  static constexpr size_t offset = After<DisplayState, ArchiveState>();
 };
 
 }  // namespace lumo

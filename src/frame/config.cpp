@@ -1,7 +1,8 @@
 #include <cstring>
 
 #include "frame/entry.h"
-#include "frame/runtime.h"
+#include "frame/state.h"
+#include "runtime/runtime.h"
 
 namespace lumo {
 

@@ -5,12 +5,13 @@
 #include "display/palette.h"
 #include "display/panels.h"
 #include "display/section.h"
-#include "frame/runtime.h"
+#include "frame/state.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/pointer.h"
 #include "menu/index.h"
 #include "menu/loop.h"
+#include "runtime/runtime.h"
 #include "title/title.h"
 
 namespace lumo {
@@ -59,21 +60,16 @@ void Main(Program& p) {
   Halt(p, 0);                    // 29
 }
 
-void RestoreMachine(Program& p) {
-  if (p.s.frame.MusicStarted) MusicStop(p);
-  if (p.s.frame.KeyboardHandlerInstalled) RemoveKeyboardHandler(p);
-}
-
 pc::ProgramEnd RunReader(pc::Machine& machine) {
   Program p(machine);
   try {
     Main(p);
   } catch (const pc::ProgramEnd& end) {
     if (end.reason != pc::EndReason::Closed) return end;
-    // The window was closed: end in order, as Esc in the menu would.
+    // The window was closed: put back what the program changed (music, keyboard vector, text
+    // mode), as Esc in the menu would.
     try {
-      RestoreMachine(p);
-      SetVideoMode(p, 0x03);
+      RunExitSteps(p);
     } catch (const pc::ProgramEnd&) {
     }
     return {0, pc::EndReason::Closed};

@@ -1,6 +1,6 @@
 #pragma once
-#include "frame/program.h"
 #include "pc/machine.h"
+#include "runtime/program.h"
 
 namespace lumo {
 
@@ -13,10 +13,6 @@ void Main(Program& p);
 
 // Fills ConfigRecord from "lumo.cfg" or ends the program with its message.
 void LoadConfig(Program& p);
-
-// Puts back what the program changed in the machine (music, keyboard vector) on a way out
-// other than the orderly end.
-void RestoreMachine(Program& p);
 
 // The calls to the resident music player on interrupt 66h.
 void MusicInit(Program& p);

@@ -1,4 +1,6 @@
 #include "frame/entry.h"
+#include "frame/state.h"
+#include "runtime/runtime.h"
 
 namespace lumo {
 namespace {
@@ -21,14 +23,14 @@ void MusicPlay(Program& p) {
   r.set_ah(1);
   r.dx = p.Address(p.s.frame.ModuleName.chars).off;
   CallPlayer(p, r);
-  p.s.frame.MusicStarted = 1;
+  AddExitStep(p, MusicStop);
 }
 
 void MusicStop(Program& p) {
   pc::Regs r = p.Registers();
   r.set_ah(2);
   CallPlayer(p, r);
-  p.s.frame.MusicStarted = 0;
+  DropExitStep(p, MusicStop);
 }
 
 }  // namespace lumo

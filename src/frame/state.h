@@ -1,7 +1,15 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
-#include "frame/types.h"
+#include "archive/state.h"
+#include "display/state.h"
+#include "input/state.h"
+#include "menu/state.h"
+#include "reader/state.h"
+#include "runtime/program.h"
+#include "runtime/state.h"
+#include "runtime/types.h"
 
 namespace lumo {
 
@@ -9,13 +17,30 @@ namespace lumo {
 struct FrameState {
   uint8_t ConfigRecord[12];
   CountedString<255> ModuleName;
-  // Set once the keyboard handler is installed or the music started, so that every way out of
-  // the program (fatal stop, closed window) can put the machine back as it was found.
-  uint8_t KeyboardHandlerInstalled;
-  uint8_t MusicStarted;
-  // Run-time library scratch: names and text handed to DOS must lie in the data segment.
-  uint8_t DosName[256];
-  uint8_t DosText[256];
 };
+
+template <>
+struct DataAt<FrameState> {
+  static constexpr size_t offset = After<FrameState, MenuState>();
+};
+
+// All of the program's variables: its data segment, every unit's in the order DataAt places
+// them. Zero when the program starts.
+struct State {
+  RuntimeState runtime;
+  ArchiveState archive;
+  DisplayState display;
+  InputState input;
+  ReaderState reader;
+  MenuState menu;
+  FrameState frame;
+};
+static_assert(offsetof(State, archive) == DataAt<ArchiveState>::offset);
+static_assert(offsetof(State, display) == DataAt<DisplayState>::offset);
+static_assert(offsetof(State, input) == DataAt<InputState>::offset);
+static_assert(offsetof(State, reader) == DataAt<ReaderState>::offset);
+static_assert(offsetof(State, menu) == DataAt<MenuState>::offset);
+static_assert(offsetof(State, frame) == DataAt<FrameState>::offset);
+static_assert(sizeof(State) <= 65536, "the data segment is one 64 KiB segment");
 
 }  // namespace lumo

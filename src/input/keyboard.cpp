@@ -1,6 +1,8 @@
 #include "input/keyboard.h"
 
 #include "input/mouse.h"
+#include "input/state.h"
+#include "runtime/runtime.h"
 
 namespace lumo {
 namespace {
@@ -22,7 +24,7 @@ void KeyboardInterruptHandler(Program& p) {
   uint8_t control = p.m.In(kSystemControl);
   p.m.Out(kSystemControl, control | 0x80);  // acknowledge pulse
   p.m.Out(kSystemControl, control);
-  p.s.input.LastScanCode = code;
+  VarsOf<InputState>(p).LastScanCode = code;
   p.m.Out(kPicCommand, 0x20);  // end of interrupt
 }
 
@@ -31,7 +33,7 @@ void UnmaskKeyboardIrq(Program& p) { p.m.Out(kPicMask, p.m.In(kPicMask) & 0xFD);
 
 void InstallKeyboardHandler(Program& p) {
   MaskKeyboardIrq(p);
-  auto& saved = p.s.input.SavedKeyboardVector;
+  auto& saved = VarsOf<InputState>(p).SavedKeyboardVector;
   saved.offset = p.m.Peek16(0, kVector9Offset);
   saved.segment = p.m.Peek16(0, kVector9Segment);
   pc::FarPtr handler = p.m.RegisterHandler([&p] { KeyboardInterruptHandler(p); });
@@ -39,23 +41,23 @@ void InstallKeyboardHandler(Program& p) {
   p.m.Poke16(0, kVector9Offset, handler.off);
   p.m.Poke16(0, kVector9Segment, handler.seg);
   p.m.EnableInterrupts();
-  p.s.frame.KeyboardHandlerInstalled = 1;
+  AddExitStep(p, RemoveKeyboardHandler);
   UnmaskKeyboardIrq(p);
 }
 
 void RemoveKeyboardHandler(Program& p) {
   MaskKeyboardIrq(p);
-  const auto& saved = p.s.input.SavedKeyboardVector;
+  const auto& saved = VarsOf<InputState>(p).SavedKeyboardVector;
   p.m.DisableInterrupts();
   p.m.Poke16(0, kVector9Offset, saved.offset);
   p.m.Poke16(0, kVector9Segment, saved.segment);
   p.m.EnableInterrupts();
-  p.s.frame.KeyboardHandlerInstalled = 0;
+  DropExitStep(p, RemoveKeyboardHandler);
   UnmaskKeyboardIrq(p);
 }
 
 uint8_t WaitInput(Program& p, uint16_t viewSlot) {
-  auto& in = p.s.input;
+  auto& in = VarsOf<InputState>(p);
   in.LastScanCode = 0;
   for (;;) {
     if (in.LastScanCode != 0) break;

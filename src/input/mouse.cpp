@@ -1,6 +1,7 @@
 #include "input/mouse.h"
 
 #include "input/pointer.h"
+#include "input/state.h"
 
 namespace lumo {
 namespace {
@@ -30,7 +31,7 @@ bool LeftButtonDown(Program& p) { return MouseCall(p, 3).bx & 1; }
 bool RightButtonDown(Program& p) { return MouseCall(p, 3).bx & 2; }
 
 void PollMouse(Program& p, uint16_t viewSlot) {
-  auto& in = p.s.input;
+  auto& in = VarsOf<InputState>(p);
   if (in.MousePresent != -1) {
     in.MouseClick = 0;
     return;

@@ -2,6 +2,7 @@
 
 #include "display/adapter.h"
 #include "display/layout.h"
+#include "input/state.h"
 
 namespace lumo {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 // Memory line 350: the end of MainArea, where a pointer row continues in BottomPanel.
 constexpr uint16_t kMainAreaEnd = MainArea + MainAreaLines * MemoryLineBytes;
 
-bool Present(const Program& p) { return p.s.input.MousePresent == -1; }
+bool Present(const Program& p) { return VarsOf<InputState>(p).MousePresent == -1; }
 
 }  // namespace
 
@@ -31,7 +32,7 @@ void BuildPointerMask(Program& p) {
   for (int r = 0; r < 8; ++r) {
     uint8_t mask = 0;
     for (int j = 0; j < 8; ++j) mask |= static_cast<uint8_t>(PointerBitmap[8 * r + 7 - j] << j);
-    p.s.input.PointerMask[r] = mask;
+    VarsOf<InputState>(p).PointerMask[r] = mask;
   }
 }
 
@@ -56,7 +57,7 @@ void ShowPointer(Program& p, uint16_t panColumn, uint16_t line, uint16_t column)
   SetSetReset(p, 0x0F);
   SetEnableSetReset(p, 0x0F);
   for (uint16_t r = 0; r < 7; ++r) {  // row 7 of the shape is empty
-    SetBitMask(p, p.s.input.PointerMask[r]);
+    SetBitMask(p, VarsOf<InputState>(p).PointerMask[r]);
     uint16_t at = PointerRowAddress(panColumn, line, column, r);
     ReadVideoByte(p, at);
     StoreVideoByte(p, at, 0);
@@ -76,19 +77,19 @@ void MovePointer(Program& p, uint16_t column, uint16_t line, uint16_t pan) {
   if (!Present(p)) return;
   HidePointerAgain(p);
   ShowPointer(p, static_cast<uint16_t>(column + pan), line, column);
-  auto& in = p.s.input;
+  auto& in = VarsOf<InputState>(p);
   in.PointerPan = pan;
   in.PointerX = column;
   in.PointerY = line;
 }
 
 void ShowPointerAgain(Program& p) {
-  const auto& in = p.s.input;
+  const auto& in = VarsOf<InputState>(p);
   ShowPointer(p, static_cast<uint16_t>(in.PointerX + in.PointerPan), in.PointerY, in.PointerX);
 }
 
 void HidePointerAgain(Program& p) {
-  const auto& in = p.s.input;
+  const auto& in = VarsOf<InputState>(p);
   HidePointer(p, static_cast<uint16_t>(in.PointerX + in.PointerPan), in.PointerY, in.PointerX);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/types.h"
+#include "display/state.h"
+#include "runtime/program.h"
+#include "runtime/types.h"
 
 namespace lumo {
 
@@ -17,6 +19,11 @@ struct InputState {
   uint16_t PointerX;
   uint16_t PointerY;
   uint16_t PointerPan;
+};
+
+template <>
+struct DataAt<InputState> {
+  static constexpr size_t offset = After<InputState, DisplayState>();
 };
 
 }  // namespace lumo

@@ -3,13 +3,14 @@
 #include <cstring>
 
 #include "archive/archive.h"
+#include "reader/state.h"
 
 namespace lumo {
 
 void LoadIndex(Program& p) {
   ArchiveEntry entry;
   OpenEntry(p, entry, "artspis.dat", "lumo.prg");
-  for (auto& record : p.s.menu.ArticleIndex) {
+  for (auto& record : VarsOf<ReaderState>(p).ArticleIndex) {
     ReadEntry(p, entry, p.Address(&record.Title), sizeof record.Title);
     ReadEntry(p, entry, p.Address(&record.FileName), sizeof record.FileName);
     record.FileName = TrimTrailingSpaces(record.FileName);

@@ -1,8 +1,8 @@
 #pragma once
 #include <string_view>
 
-#include "frame/program.h"
-#include "frame/types.h"
+#include "runtime/program.h"
+#include "runtime/types.h"
 
 namespace lumo {
 

@@ -6,10 +6,13 @@
 #include "display/panels.h"
 #include "input/keyboard.h"
 #include "input/pointer.h"
+#include "input/state.h"
 #include "menu/index.h"
 #include "menu/pages.h"
+#include "menu/state.h"
 #include "reader/bars.h"
 #include "reader/pages.h"
+#include "reader/state.h"
 #include "reader/turning.h"
 #include "reader/viewer.h"
 
@@ -21,13 +24,13 @@ constexpr uint16_t kLeftButton = 1;
 constexpr uint16_t kMenuRecords = 118;
 
 void MovePointerToMouse(Program& p) {
-  MovePointer(p, p.s.input.MouseColumn, p.s.input.MouseY,
-              static_cast<uint16_t>(40 * p.s.reader.ViewSlot));
+  MovePointer(p, VarsOf<InputState>(p).MouseColumn, VarsOf<InputState>(p).MouseY,
+              static_cast<uint16_t>(40 * VarsOf<ReaderState>(p).ViewSlot));
 }
 
 // Clears the current-page bar cell by cell from CurrentPage down to 0.
 void ClearPageMarkers(Program& p) {
-  auto& r = p.s.reader;
+  auto& r = VarsOf<ReaderState>(p);
   const int16_t c = r.CurrentPage;
   for (int16_t k = c; k >= 0; --k) {
     r.CurrentPage = k;
@@ -37,7 +40,7 @@ void ClearPageMarkers(Program& p) {
 }
 
 void MoveHighlightVertically(Program& p, int step) {
-  auto& menu = p.s.menu;
+  auto& menu = VarsOf<MenuState>(p);
   HidePointerAgain(p);
   menu.MenuRow = static_cast<uint16_t>(menu.MenuRow + step);
   RestoreHighlight(p, menu.HighlightColumn, menu.HighlightRow);
@@ -47,8 +50,8 @@ void MoveHighlightVertically(Program& p, int step) {
 
 // Left or right: within the spread, or a turn when the bar stands at the spread's edge.
 void MoveHighlightSideways(Program& p, uint16_t edgeSide, int8_t direction) {
-  auto& menu = p.s.menu;
-  auto& r = p.s.reader;
+  auto& menu = VarsOf<MenuState>(p);
+  auto& r = VarsOf<ReaderState>(p);
   HidePointerAgain(p);
   if (menu.MenuSide == edgeSide) {
     menu.PageBeforeTurn = static_cast<uint16_t>(r.CurrentPage);
@@ -72,25 +75,25 @@ void MoveHighlightLeft(Program& p) { MoveHighlightSideways(p, 0, -1); }
 void MoveHighlightRight(Program& p) { MoveHighlightSideways(p, 1, 1); }
 
 void MoveHighlightUp(Program& p) {
-  if (p.s.menu.MenuRow == 0) return;
+  if (VarsOf<MenuState>(p).MenuRow == 0) return;
   MoveHighlightVertically(p, -1);
 }
 
 void MoveHighlightDown(Program& p) {
-  if (p.s.menu.MenuRow >= 16) return;
+  if (VarsOf<MenuState>(p).MenuRow >= 16) return;
   MoveHighlightVertically(p, 1);
 }
 
 void OpenSelectedItem(Program& p) {
-  auto& r = p.s.reader;
-  auto& menu = p.s.menu;
+  auto& r = VarsOf<ReaderState>(p);
+  auto& menu = VarsOf<MenuState>(p);
   const int16_t savedPage = r.CurrentPage, savedSlot = r.ViewSlot;
   const uint16_t savedSide = menu.MenuSide, savedRow = menu.MenuRow,
                  savedBefore = menu.PageBeforeTurn;
   const auto item = static_cast<uint16_t>(17 * (r.CurrentPage + menu.MenuSide) + menu.MenuRow + 1);
   // Menu line 118 has no record: it opens nothing, like a blank line.
   if (item > kMenuRecords) return;
-  const auto& name = menu.ArticleIndex[item - 1].FileName;
+  const auto& name = r.ArticleIndex[item - 1].FileName;
   if (PrefixMatch("dzial", name) || PrefixMatch("empty", name)) return;
 
   // The pointer goes before anything is drawn. The article's pages wipe a pointer over the main
@@ -128,9 +131,9 @@ void OpenSelectedItem(Program& p) {
 }
 
 void MenuLoop(Program& p) {
-  auto& r = p.s.reader;
-  auto& menu = p.s.menu;
-  auto& in = p.s.input;
+  auto& r = VarsOf<ReaderState>(p);
+  auto& menu = VarsOf<MenuState>(p);
+  auto& in = VarsOf<InputState>(p);
   r.MenuMode = 1;
   BuildMenuPages(p);
   SetStartAddress(p, MainArea);

@@ -1,5 +1,5 @@
 #pragma once
-#include "frame/program.h"
+#include "runtime/program.h"
 
 namespace lumo {
 

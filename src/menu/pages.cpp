@@ -6,7 +6,9 @@
 #include "display/glyphs.h"
 #include "display/layout.h"
 #include "menu/index.h"
+#include "menu/state.h"
 #include "reader/pages.h"
+#include "reader/state.h"
 
 namespace lumo {
 namespace {
@@ -21,10 +23,10 @@ uint16_t SavedLineOffset(uint16_t column, uint16_t row, uint16_t t) {
 }  // namespace
 
 void BuildMenuPages(Program& p) {
-  auto& r = p.s.reader;
+  auto& r = VarsOf<ReaderState>(p);
   std::memset(r.PageBuffer, 0, sizeof r.PageBuffer);
   for (int k = 0; k < kMenuLines; ++k) {
-    const IndexRecord& record = p.s.menu.ArticleIndex[k];
+    const IndexRecord& record = VarsOf<ReaderState>(p).ArticleIndex[k];
     uint8_t* line = &r.PageBuffer[kLineBytes * k];
     if (PrefixMatch("empty", record.FileName))
       std::memset(line, ' ', 38);
@@ -57,12 +59,12 @@ void RestoreHighlight(Program& p, uint16_t column, uint16_t row) {
 void DrawHighlight(Program& p, uint16_t column, uint16_t row, uint16_t offset) {
   for (uint16_t i = 0; i < kBarWidth; ++i)
     DrawGlyphInverted(p, static_cast<uint16_t>(column + i), static_cast<uint16_t>(row + 11), 3, 5,
-                      p.s.reader.PageBuffer[static_cast<uint16_t>(offset + i)]);
+                      VarsOf<ReaderState>(p).PageBuffer[static_cast<uint16_t>(offset + i)]);
 }
 
 void PlaceHighlight(Program& p) {
-  auto& menu = p.s.menu;
-  const auto& r = p.s.reader;
+  auto& menu = VarsOf<MenuState>(p);
+  const auto& r = VarsOf<ReaderState>(p);
   menu.HighlightColumn = static_cast<uint16_t>(40 * (menu.MenuSide + r.ViewSlot) + 1);
   menu.HighlightRow = menu.MenuRow;
   SaveHighlight(p, menu.HighlightColumn, menu.HighlightRow);

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/program.h"
+#include "runtime/program.h"
 
 namespace lumo {
 

@@ -1,24 +1,24 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/types.h"
+#include "reader/state.h"
+#include "runtime/program.h"
+#include "runtime/types.h"
 
 namespace lumo {
 
-struct IndexRecord {
-  CountedString<38> Title;
-  CountedString<38> FileName;
-};
-static_assert(sizeof(IndexRecord) == 78);
-
 // Variables of the contents menu.
 struct MenuState {
-  IndexRecord ArticleIndex[118];  // item number n is ArticleIndex[n - 1]
   uint16_t MenuSide;
   uint16_t MenuRow;
   uint16_t HighlightColumn;
   uint16_t HighlightRow;
   uint16_t PageBeforeTurn;
+};
+
+template <>
+struct DataAt<MenuState> {
+  static constexpr size_t offset = After<MenuState, ReaderState>();
 };
 
 }  // namespace lumo

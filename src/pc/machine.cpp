@@ -1,6 +1,7 @@
 #include "pc/machine.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "pc/dos.h"
 #include "pc/music_player.h"
@@ -121,6 +122,11 @@ void Machine::Int(uint8_t vector, Regs& regs) {
         if (regs.ax == 0) regs.ax = 0;  // no driver: reset finds none
         break;
       }
+      if (regs.ax == 3) {
+        mouse_->Interrupt(regs);
+        buttonSeen_ = buttonSeen_ || (regs.bx & 3) != 0;
+        break;
+      }
       mouse_->Interrupt(regs);
       break;
     default:
@@ -223,9 +229,17 @@ void Machine::CheckQuit() {
 void Machine::IdlePoint() {
   InterruptPoint();
   CheckQuit();
+  const bool buttonSeen = std::exchange(buttonSeen_, false);
   if (inputSinceIdle_) {
     // Something arrived since the last poll: let the program look at it first.
     inputSinceIdle_ = false;
+    return;
+  }
+  if (buttonSeen && frames_ != repeatFrame_) {
+    // A held button repeats at once: the program acts on the poll that saw it without waiting
+    // for a retrace, which would make each repeated page turn miss its first frame. Once a
+    // frame at most, so that a button with nothing to do does not keep the program spinning.
+    repeatFrame_ = frames_;
     return;
   }
   SetHostNext(host_.Service(*this, now_, !keyboard_.HasPending()));
@@ -264,7 +278,7 @@ void Machine::StartFrame() {
   ++frames_;
   if (vga_.Dirty() || frame_.width == 0) {
     vga_.RenderChanges(frame_);  // frame_ holds the last picture: only changes are drawn
-    ++frame_.serial;  // a new picture: hosts need not compare pixels to know
+    ++frame_.serial;             // a new picture: hosts need not compare pixels to know
     vga_.ClearDirty();
   }
   // The sound up to the retrace goes out ahead of the wall clock; the picture when the wall

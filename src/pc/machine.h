@@ -190,6 +190,8 @@ class Machine {
   bool interruptsEnabled_ = true;
   bool irqCheck_ = false;
   bool inputSinceIdle_ = false;
+  bool buttonSeen_ = false;            // a mouse poll since the last idle point found a button down
+  uint64_t repeatFrame_ = UINT64_MAX;  // the frame of the last idle point a held button skipped
   bool quitRequested_ = false;
   bool quitDelivered_ = false;
   uint8_t lastStatus_ = 0xFF;

@@ -2,6 +2,7 @@
 
 #include "display/adapter.h"
 #include "display/layout.h"
+#include "reader/state.h"
 
 namespace lumo {
 namespace {
@@ -22,7 +23,7 @@ void DrawCell(Program& p, int16_t cell, uint16_t firstLine, bool lit) {
 
 void DrawPageMarker(Program& p, uint8_t direction) {
   SetWriteMode(p, 2);
-  const auto& r = p.s.reader;
+  const auto& r = VarsOf<ReaderState>(p);
   if (direction == 1)
     DrawCell(p, static_cast<int16_t>(r.CurrentPage - 1), kCurrentBarLine, true);
   else
@@ -30,7 +31,7 @@ void DrawPageMarker(Program& p, uint8_t direction) {
 }
 
 void DrawPageTotal(Program& p, uint8_t direction) {
-  const auto& r = p.s.reader;
+  const auto& r = VarsOf<ReaderState>(p);
   if (r.PageCount <= 1) return;
   SetWriteMode(p, 2);
   if (direction == 1) {

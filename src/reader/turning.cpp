@@ -4,8 +4,10 @@
 #include "display/layout.h"
 #include "display/panels.h"
 #include "input/pointer.h"
+#include "input/state.h"
 #include "reader/bars.h"
 #include "reader/pages.h"
+#include "reader/state.h"
 
 namespace lumo {
 namespace {
@@ -28,7 +30,7 @@ void PanStep(Program& p, uint16_t pan) {
 }
 
 void TurnPage(Program& p, int8_t direction) {
-  auto& r = p.s.reader;
+  auto& r = VarsOf<ReaderState>(p);
   int target = r.CurrentPage + direction;
   if (target < 0 || target + 1 > r.PageCount) return;
   HidePointerAgain(p);
@@ -76,7 +78,8 @@ void TurnPage(Program& p, int8_t direction) {
   r.CurrentPage = static_cast<int16_t>(forwards ? c + 1 : c - 1);
   DrawPageMarker(p, static_cast<uint8_t>(direction));
   ShowPointerAgain(p);
-  MovePointer(p, p.s.input.MouseColumn, p.s.input.MouseY, static_cast<uint16_t>(40 * r.ViewSlot));
+  MovePointer(p, VarsOf<InputState>(p).MouseColumn, VarsOf<InputState>(p).MouseY,
+              static_cast<uint16_t>(40 * r.ViewSlot));
 }
 
 }  // namespace lumo

@@ -7,8 +7,10 @@
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/pointer.h"
+#include "input/state.h"
 #include "reader/bars.h"
 #include "reader/pages.h"
+#include "reader/state.h"
 #include "reader/turning.h"
 
 namespace lumo {
@@ -25,8 +27,8 @@ bool ClickOnEdge(const InputState& in, uint16_t column) {
 }  // namespace
 
 void ViewArticle(Program& p, uint16_t item) {
-  auto& r = p.s.reader;
-  auto& in = p.s.input;
+  auto& r = VarsOf<ReaderState>(p);
+  auto& in = VarsOf<InputState>(p);
   DrawPageTotal(p, 0xFF);
   LoadArticle(p, item);
   DrawPageTotal(p, 1);

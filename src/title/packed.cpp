@@ -3,7 +3,7 @@
 #include <string>
 
 #include "archive/archive.h"
-#include "frame/runtime.h"
+#include "runtime/runtime.h"
 #include "title/title.h"
 
 namespace lumo {

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/program.h"
-#include "frame/types.h"
+#include "runtime/program.h"
+#include "runtime/types.h"
 
 namespace lumo {
 

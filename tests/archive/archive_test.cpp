@@ -12,10 +12,13 @@
 
 #include "authoring/issue_writer.h"
 #include "display/adapter.h"
-#include "frame/program.h"
-#include "frame/runtime.h"
+#include "frame/entry.h"
+#include "frame/state.h"
+#include "input/keyboard.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
+#include "runtime/program.h"
+#include "runtime/runtime.h"
 #include "support/support.h"
 #include "support/test_host.h"
 
@@ -230,17 +233,26 @@ TEST(ArchiveFailure, TextModeMessageBellLineExitCodeZero) {
   }
 }
 
-TEST(ArchiveFailure, PutsTheMachineBackBeforeTextMode) {
+// Start-up's changes of the machine come back undone, the last first: music, keyboard vector,
+// then text mode for the message.
+TEST(ArchiveFailure, RunsTheExitStepsTheLastRegisteredFirst) {
   Rig r;
-  r.p.s.frame.MusicStarted = 1;
-  std::vector<uint8_t> vectors;
-  r.m.trace = [&](uint64_t, uint8_t vector, uint16_t) { vectors.push_back(vector); };
+  const uint16_t biosVector = r.m.Peek16(0, 0x24);
+  lumo::SetVideoMode(r.p, 0x13);
+  lumo::InstallKeyboardHandler(r.p);
+  lumo::MusicPlay(r.p);
+  std::vector<std::pair<uint8_t, uint16_t>> calls;
+  uint16_t vectorAtModeSet = 0;
+  r.m.trace = [&](uint64_t, uint8_t vector, uint16_t ax) {
+    calls.emplace_back(vector, ax);
+    if (vector == 0x10) vectorAtModeSet = r.m.Peek16(0, 0x24);
+  };
   EXPECT_EQ(EndCode([&] { lumo::ArchiveFailure(r.p, 253); }), 0);
-  auto music = std::find(vectors.begin(), vectors.end(), 0x66);
-  auto mode = std::find(vectors.begin(), vectors.end(), 0x10);
-  ASSERT_NE(music, vectors.end());
-  ASSERT_NE(mode, vectors.end());
-  EXPECT_LT(music, mode);
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[0], std::make_pair(uint8_t{0x66}, uint16_t{0x0200}));
+  EXPECT_EQ(calls[1], std::make_pair(uint8_t{0x10}, uint16_t{0x0003}));
+  EXPECT_EQ(vectorAtModeSet, biosVector);
+  EXPECT_EQ(r.m.vga().Mode(), 0x03);
 }
 
 TEST(UpperCaseName, GoesThroughTheCountryCapitaliseService) {

@@ -48,9 +48,11 @@ std::string ErrorOf(const std::function<void()>& f) {
   return "(no error)";
 }
 
-ConvertOptions ForEntry(const std::string& entry) {
+// The options a build gives the converter of `entry`, with the issue's palette.
+ConvertOptions ForEntry(const std::string& entry, const Palette16& palette = TestPalette()) {
   ConvertOptions o;
   o.entryName = entry;
+  o.issuePalette = palette;
   return o;
 }
 
@@ -122,13 +124,13 @@ TEST(Pictures, RgbSourceMatchesPaletteColours) {
   EXPECT_NE(e.find("pixel (2, 1)"), std::string::npos) << e;
   EXPECT_NE(e.find(colour), std::string::npos) << e;
 
-  // Without the palette a true-colour source cannot be matched.
+  // Without a palette no source can be matched.
   o.values.erase("palette");
   EXPECT_NE(ErrorOf([&] { ConvertSource("picture", dir / "rgb.png", o); }).find("palette"),
             std::string::npos);
 }
 
-TEST(Pictures, RefusesWrongSizesAndIndicesAbove15) {
+TEST(Pictures, RefusesWrongSizes) {
   TempDir dir;
   const Palette16 pal = TestPalette();
   WriteBytes(dir / "logo.png", PictureToPng(std::vector<uint8_t>(640 * 27), {640, 27, 1}, pal));
@@ -143,13 +145,60 @@ TEST(Pictures, RefusesWrongSizesAndIndicesAbove15) {
 
   e = ErrorOf([&] { ConvertSource("picture", dir / "logo.png", ForEntry("other.raw")); });
   EXPECT_NE(e.find("width and height"), std::string::npos) << e;
+}
 
-  std::vector<util::Rgb> colours(32, util::Rgb{1, 2, 3});
-  std::vector<uint8_t> indices(640 * 28, 2);
-  indices[640 * 9 + 100] = 16;
-  WriteBytes(dir / "big.png", util::EncodePngIndexed(640, 28, indices, colours));
-  e = ErrorOf([&] { ConvertSource("picture", dir / "big.png", ForEntry("logo.raw")); });
-  EXPECT_NE(e.find("big.png: pixel (100, 9) has palette index 16"), std::string::npos) << e;
+// A palette PNG is read by the colours it shows, whatever the order of its palette: the issue's
+// palette entry of each colour, its own index where two entries share the colour.
+TEST(Pictures, PalettePngsAreReadByTheColoursTheyShow) {
+  TempDir dir;
+  Palette16 pal = TestPalette();
+  std::copy(pal.begin(), pal.begin() + 3, pal.begin() + 9);  // entry 3 shows entry 0's colour
+  std::vector<util::Rgb> issue;
+  for (int i = 0; i < kPaletteColours; ++i) issue.push_back(PaletteColour(pal, i));
+  auto reorder = [&](std::initializer_list<int> order) {
+    std::vector<util::Rgb> out;
+    for (int i : order) out.push_back(issue[i]);
+    return out;
+  };
+  const std::vector<uint8_t> indices = {0, 3, 1, 15, 16, 2, 3, 0};
+  struct Case {
+    const char* what;
+    std::vector<util::Rgb> palette;
+    std::vector<uint8_t> want;  // the entry's bytes
+  } cases[] = {
+      {"the issue's order, past 16 too",
+       reorder({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 9}),
+       {0, 3, 1, 15, 9, 2, 3, 0}},
+      {"reversed, as a remap saves it",
+       reorder({15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 5}),
+       {15, 12, 14, 0, 5, 13, 12, 15}},
+      {"the shared colour at an index of neither entry: the lowest",
+       reorder({7, 8, 3, 1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0}),
+       {7, 1, 8, 15, 0, 0, 1, 7}},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(dir / "p.png", util::EncodePngIndexed(8, 1, indices, c.palette));
+    ConvertOptions o = ForEntry("x", pal);
+    o.values = {{"width", int64_t{8}}, {"height", int64_t{1}}};
+    EXPECT_EQ(ConvertSource("picture", dir / "p.png", o), c.want) << c.what;
+  }
+
+  // A colour the palette lacks: named with where it first occurs and the nearest colour.
+  std::vector<util::Rgb> colours = issue;
+  colours.push_back({issue[6][0], issue[6][1], static_cast<uint8_t>(issue[6][2] ^ 0x10)});
+  std::vector<uint8_t> big(640 * 28, 2);
+  big[640 * 9 + 100] = big[640 * 20 + 3] = 16;
+  WriteBytes(dir / "big.png", util::EncodePngIndexed(640, 28, big, colours));
+  char shown[8], nearest[8];
+  std::snprintf(shown, sizeof shown, "#%02x%02x%02x", colours[16][0], colours[16][1],
+                colours[16][2]);
+  std::snprintf(nearest, sizeof nearest, "#%02x%02x%02x", issue[6][0], issue[6][1], issue[6][2]);
+  const std::string e =
+      ErrorOf([&] { ConvertSource("picture", dir / "big.png", ForEntry("logo.raw", pal)); });
+  EXPECT_NE(e.find(std::string("big.png: colour ") + shown + " (first at pixel (100, 9))"),
+            std::string::npos)
+      << e;
+  EXPECT_NE(e.find(std::string("nearest is colour 6, ") + nearest), std::string::npos) << e;
 }
 
 // The manifest hands a converter the entry's name, so a picture needs no size options there.

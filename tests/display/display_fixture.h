@@ -8,8 +8,9 @@
 #include "authoring/issue_writer.h"
 #include "display/adapter.h"
 #include "display/palette.h"
-#include "frame/program.h"
+#include "frame/state.h"
 #include "pc/machine.h"
+#include "runtime/program.h"
 #include "support/support.h"
 #include "support/test_host.h"
 

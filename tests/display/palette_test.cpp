@@ -8,6 +8,7 @@
 
 #include "display/layout.h"
 #include "display_fixture.h"
+#include "frame/state.h"
 
 namespace display_test {
 namespace {

@@ -1,6 +1,7 @@
 // lumo-headless from outside: its command line, the reader's output, trace and frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -153,6 +154,40 @@ TEST(HeadlessCliTest, RecordedFramesMatchTheModes) {
   EXPECT_GT(framesOfMode[0x10], 0);
 }
 
+// A fatal stop puts the screen back into text mode for its message, whichever stop it is.
+TEST(HeadlessCliTest, FatalStopsEndInTextMode) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool program;
+    int exitCode;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"heap too small",
+       {"--heap", "16384"},
+       true,
+       203,
+       "Runtime error 203 at ShowPackedPicture.\r\n"},
+      {"no program file", {}, false, 0, "Dysk wirtualny nie istnieje\r\n\a\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    MakeReaderFolder(dir.path());
+    if (!c.program) fs::remove(dir / "lumo.prg");
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--trace", "trace.txt"});
+    auto r = RunTool("lumo-headless", args, dir.path());
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    std::vector<int> modes;
+    for (const auto& t : ReadTrace(dir / "trace.txt"))
+      if (t.vector == 0x10 && (t.ax >> 8) == 0) modes.push_back(t.ax & 0x7F);
+    EXPECT_EQ(modes, (std::vector<int>{0x13, 0x03}));
+  }
+}
+
 TEST(HeadlessCliTest, SameArgumentsSameRun) {
   TempDir dir;
   MakeReaderFolder(dir.path(), ReaderFolder{.config = ConfigBytes(1, 4)});
@@ -177,6 +212,51 @@ TEST(HeadlessCliTest, SameArgumentsSameRun) {
   }
   EXPECT_EQ(frames, static_cast<size_t>(std::distance(fs::directory_iterator(dir / "frames1"),
                                                       fs::directory_iterator())));
+}
+
+// Whether the page area of `now` is that of `before` moved one byte (8 pixels) to the left: one
+// frame of a forward slide. The logo strip above it and the panel below stand still.
+bool SlidOneByteOn(const testing_support::RgbPicture& before,
+                   const testing_support::RgbPicture& now) {
+  if (before.width != 640 || now.width != 640 || before.rgb == now.rgb) return false;
+  for (int y = 27; y < 247; ++y) {
+    const size_t row = static_cast<size_t>(y) * 640 * 3;
+    if (!std::equal(now.rgb.begin() + row, now.rgb.begin() + row + 632 * 3,
+                    before.rgb.begin() + row + 8 * 3))
+      return false;
+  }
+  return true;
+}
+
+TEST(HeadlessCliTest, HeldButtonOnTheEdgeTurnsAPageEvery41Frames) {
+  TempDir dir;
+  MakeReaderFolder(dir.path());
+  // The long article (23 spreads), the pointer on column 79, the left button held down.
+  testing_support::WriteText(
+      dir / "hold.txt",
+      "wait\nkey down\nwait\nkey enter\nwait\nmouse 636 200\n"
+      "press left\nframes 260\nrelease left\nwait\nkey esc\nwait\nkey esc\n");
+  auto r = RunTool("lumo-headless", {"--record", "frames", "--script", "hold.txt"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // A slide's first moved frame: a step of one byte after a frame that was not one.
+  std::vector<uint64_t> starts;
+  testing_support::RgbPicture before;
+  bool sliding = false;
+  for (uint64_t n = 1;; ++n) {
+    const fs::path path = dir / "frames" / headless::HeadlessHost::RecordName(n);
+    if (!fs::exists(path)) break;
+    testing_support::RgbPicture now = testing_support::ReadRgbPng(path);
+    const bool step = SlidOneByteOn(before, now);
+    if (step && !sliding) starts.push_back(n);
+    sliding = step;
+    before = std::move(now);
+  }
+  ASSERT_GE(starts.size(), 6u);
+  std::vector<uint64_t> gaps;
+  for (size_t i = 1; i < starts.size(); ++i) gaps.push_back(starts[i] - starts[i - 1]);
+  // 41 frames a turn, 42 where the view jumps back onto a copy of the spread first.
+  EXPECT_TRUE(std::all_of(gaps.begin(), gaps.end(), [](uint64_t g) { return g == 41 || g == 42; }))
+      << testing::PrintToString(gaps);
 }
 
 TEST(HeadlessCliTest, TimeLimitEndsTheRunWith124) {
@@ -242,7 +322,8 @@ TEST(HeadlessCliTest, HelpDescribesTheContract) {
   auto r = RunTool("lumo-headless", {"--help"});
   EXPECT_EQ(r.exitCode, 0);
   for (const char* part : {"--record", "--max-seconds", "frames N", "click left|right [X Y]",
-                           "<frame> int <NN> ax=<HHHH>", "124"}) {
+                           "<frame> int <NN> ax=<HHHH>", "124", "--strict",
+                           "press left|right       press", "release left|right     release"}) {
     EXPECT_NE(r.out.find(part), std::string::npos) << part;
   }
 }

@@ -239,12 +239,29 @@ TEST(HeadlessHostTest, PassesStandardOutputAndExitCode) {
   EXPECT_EQ(s.Err(), "");
 }
 
-TEST(HeadlessHostTest, UnrunCommandsAreReported) {
-  Streams s;
-  HeadlessHost host(WithScript("frames 1\nwait\nkey esc\n"), s.out, s.err);
-  host.Prepare();
-  EXPECT_EQ(host.Run([](pc::Machine&) { return pc::ProgramEnd{5, pc::EndReason::Exit}; }), 5);
-  EXPECT_NE(s.Err().find("before script line 1; 3 command(s)"), std::string::npos) << s.Err();
+// Commands the program's end left unrun are reported; --strict fails the run for them, and only
+// for them (a script that ran whole keeps the program's own exit code).
+TEST(HeadlessHostTest, UnrunCommandsAreReportedAndFailOnlyAStrictRun) {
+  struct Case {
+    const char* script;
+    bool strict;
+    int status;
+  };
+  for (const Case& c : {Case{"frames 1\nwait\nkey esc\n", false, 5},
+                        Case{"frames 1\nwait\nkey esc\n", true, kExitRunFailed},
+                        Case{"", true, 5}}) {
+    Streams s;
+    Options o = WithScript(c.script);
+    o.strict = c.strict;
+    HeadlessHost host(std::move(o), s.out, s.err);
+    host.Prepare();
+    EXPECT_EQ(host.Run([](pc::Machine&) { return pc::ProgramEnd{5, pc::EndReason::Exit}; }),
+              c.status)
+        << c.script << c.strict;
+    if (*c.script) {
+      EXPECT_NE(s.Err().find("before script line 1; 3 command(s)"), std::string::npos) << s.Err();
+    }
+  }
 }
 
 TEST(HeadlessHostTest, PrepareRefusesWhatCannotWork) {

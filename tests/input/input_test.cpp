@@ -2,11 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "display/adapter.h"
-#include "frame/program.h"
+#include "frame/state.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/pointer.h"
 #include "pc/machine.h"
+#include "runtime/program.h"
 #include "support/support.h"
 #include "support/test_host.h"
 

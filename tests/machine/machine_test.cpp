@@ -7,9 +7,10 @@
 #include <cstring>
 
 #include "frame/entry.h"
-#include "frame/program.h"
-#include "frame/runtime.h"
+#include "frame/state.h"
 #include "pc/dos.h"
+#include "runtime/program.h"
+#include "runtime/runtime.h"
 #include "support/support.h"
 #include "support/test_host.h"
 
@@ -65,7 +66,7 @@ TEST(Dos, SeeksAndReadsIntoConventionalMemory) {
   int h = lumo::DosOpen(r.p, "data.bin");
   ASSERT_GE(h, 0);
   lumo::DosSeek(r.p, h, 7);
-  uint8_t* buf = r.p.s.frame.DosText;
+  uint8_t* buf = r.p.s.runtime.DosText;
   std::memset(buf, '.', 8);
   EXPECT_EQ(lumo::DosRead(r.p, h, r.p.Address(buf), 8), 3);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 8), "789.....");
@@ -75,13 +76,13 @@ TEST(Dos, SeeksAndReadsIntoConventionalMemory) {
 TEST(Dos, CapitalisesAsciiAndPolishLetters) {
   Rig r;
   const char text[] = "fnt.fnt \xA5\x86\xA9\x88\xE4\xA2\x98\xAB\xBE";  // ąćęłńóśźż in code page 852
-  std::memcpy(r.p.s.frame.DosText, text, sizeof text - 1);
+  std::memcpy(r.p.s.runtime.DosText, text, sizeof text - 1);
   pc::Regs regs = r.p.Registers();
   regs.ax = 0x6521;
-  regs.dx = r.p.Address(r.p.s.frame.DosText).off;
+  regs.dx = r.p.Address(r.p.s.runtime.DosText).off;
   regs.cx = sizeof text - 1;
   r.m.Int(0x21, regs);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(r.p.s.frame.DosText), sizeof text - 1),
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(r.p.s.runtime.DosText), sizeof text - 1),
             "FNT.FNT \xA4\x8F\xA8\x9D\xE3\xE0\x97\x8D\xBD");
 }
 
@@ -162,6 +163,25 @@ TEST(IdlePoint, WaitingProgramJumpsToTheNextFrameOrHostEvent) {
   r.host.onService = [&](pc::Machine&, uint64_t, bool) { return wake; };
   r.m.Int(0x28, regs);
   EXPECT_EQ(r.m.Now(), wake);
+}
+
+TEST(IdlePoint, PollThatSawAHeldButtonGoesOnOnceAFrame) {
+  Rig r;
+  pc::Regs regs;
+  r.m.Int(0x33, regs);  // reset
+  r.m.SetMouse(100, 100, 1);
+  r.m.Int(0x28, regs);  // the press itself: looked at first
+  auto pollThenIdle = [&] {
+    pc::Regs poll;
+    poll.ax = 3;
+    r.m.Int(0x33, poll);
+    r.m.Int(0x28, regs);
+  };
+  uint64_t frame = r.m.FrameNumber();
+  pollThenIdle();
+  EXPECT_EQ(r.m.FrameNumber(), frame);  // the program acts on the button at once
+  pollThenIdle();
+  EXPECT_GT(r.m.FrameNumber(), frame);  // with nothing done since, it waits as usual
 }
 
 TEST(Mouse, DriverReportsScreenLinePlusHundredWithinLimits) {

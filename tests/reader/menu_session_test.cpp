@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "authoring/demo_issue.h"
+#include "frame/state.h"
 #include "reader/bars.h"
 #include "support/session.h"
 #include "support/support.h"

@@ -13,11 +13,12 @@
 #include "display/palette.h"
 #include "display/panels.h"
 #include "display/section.h"
-#include "frame/program.h"
+#include "frame/state.h"
 #include "input/mouse.h"
 #include "input/pointer.h"
 #include "reader/bars.h"
 #include "reader/turning.h"
+#include "runtime/program.h"
 #include "support/support.h"
 #include "support/test_host.h"
 
@@ -40,7 +41,7 @@ struct Rig {
     for (auto& [name, data] : articles) entries.push_back({name, data, {}});
     testing_support::WriteBytes(dir / "lumo.prg", authoring::BuildIssue(entries));
     for (size_t i = 0; i < articles.size(); ++i)
-      p.s.menu.ArticleIndex[i].FileName.Assign(articles[i].first);
+      p.s.reader.ArticleIndex[i].FileName.Assign(articles[i].first);
     using namespace lumo;
     SetVideoMode(p, 0x10);
     p.s.input.MousePresent = ResetMouse(p);

@@ -12,7 +12,7 @@
 #include "archive/archive.h"
 #include "authoring/issue_format.h"
 #include "authoring/issue_writer.h"
-#include "frame/program.h"
+#include "runtime/program.h"
 #include "support/support.h"
 #include "support/test_host.h"
 

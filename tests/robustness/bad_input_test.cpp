@@ -16,6 +16,7 @@
 #include "authoring/demo_issue.h"
 #include "authoring/issue_format.h"
 #include "authoring/issue_writer.h"
+#include "frame/state.h"
 #include "pc/dos.h"
 #include "support/reader_folder.h"
 #include "support/session.h"
@@ -136,7 +137,8 @@ Case ArticleCase(size_t size) {
         EXPECT_EQ(std::memcmp(r.PageBuffer, text.data(), sizeof r.PageBuffer), 0);
         const Bytes index = authoring::DemoIndex(authoring::DemoArticles());
         for (int n = 0; n < 118; ++n)
-          EXPECT_EQ(std::memcmp(&s.state().menu.ArticleIndex[n].Title, &index[78 * n], 39), 0) << n;
+          EXPECT_EQ(std::memcmp(&s.state().reader.ArticleIndex[n].Title, &index[78 * n], 39), 0)
+              << n;
       })
       .Rest("key esc\nwait\n");
 }
@@ -219,14 +221,15 @@ std::vector<Case> Cases() {
           .Entries([](std::vector<IssueEntry>& e) { Named(e, "artspis.dat").data.resize(39); })
           .Script("wait\n")
           .Check([](Session& s) {
-            EXPECT_EQ(s.state().menu.ArticleIndex[0].Title.length, 38);
-            EXPECT_EQ(s.state().menu.ArticleIndex[117].FileName.length, 32);
+            EXPECT_EQ(s.state().reader.ArticleIndex[0].Title.length, 38);
+            EXPECT_EQ(s.state().reader.ArticleIndex[117].FileName.length, 32);
           }));
   add(Case("an index of 9203 bytes: the last record is cut, its article still opens")
           .Entries([](std::vector<IssueEntry>& e) { Named(e, "artspis.dat").data.resize(9203); })
           .Script(kOpenFirstArticle)
           .Check([](Session& s) {
-            EXPECT_EQ(std::memcmp(s.state().menu.ArticleIndex[117].FileName.chars, "empty", 5), 0);
+            EXPECT_EQ(std::memcmp(s.state().reader.ArticleIndex[117].FileName.chars, "empty", 5),
+                      0);
             EXPECT_EQ(std::memcmp(s.state().reader.PageBuffer, "Page 0 line 0 of article 1.", 27),
                       0);
           })
@@ -246,11 +249,11 @@ std::vector<Case> Cases() {
   add(Case("a heap too small for the section pictures")
           .Heap(64 * 1024)
           .Script("")
-          .Ends(203, "Runtime error 203 at LoadSectionPictures.\r\n", 0x13));
+          .Ends(203, "Runtime error 203 at LoadSectionPictures.\r\n", 0x03));
   add(Case("a heap too small for the first title picture")
           .Heap(16 * 1024)
           .Script("")
-          .Ends(203, "Runtime error 203 at ShowPackedPicture.\r\n", 0x13));
+          .Ends(203, "Runtime error 203 at ShowPackedPicture.\r\n", 0x03));
 
   // Each entry that start-up reads, empty: what it lacks is drawn in colour 0 or left zero.
   for (const char* name :

@@ -21,29 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 using authoring::IssueEntry;
 using Bytes = std::vector<uint8_t>;
+using testing_support::HasControlBytes;
 using testing_support::ReadBytes;
 using testing_support::RunTool;
 using testing_support::TempDir;
+using testing_support::Tree;
 using testing_support::WriteBytes;
 using testing_support::WriteText;
-
-// Every file and folder under `dir`, relative, sorted; links as links.
-std::vector<std::string> Tree(const fs::path& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    out.push_back(fs::relative(e.path(), dir).generic_string() +
-                  (e.is_symlink() ? " -> link" : ""));
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-// Bytes below 20h other than line ends and tabs: what a hostile name could put on a terminal.
-bool HasControlBytes(const std::string& s) {
-  return std::any_of(s.begin(), s.end(), [](char c) {
-    auto u = static_cast<unsigned char>(c);
-    return (u < 0x20 && u != '\n' && u != '\t') || u == 0x7F;
-  });
-}
 
 Bytes DemoFile() { return authoring::BuildIssue(authoring::DemoIssueEntries()); }
 
@@ -208,12 +192,13 @@ TEST(ToolsOnHostileFiles, WritesReplaceLinksInTheWayInsteadOfFollowingThem) {
 // The folder is the user's own argument, and is said back as given.
 TEST(ToolsOnHostileFiles, SetupRefusesFoldersItCannotUseAndMakesNone) {
   TempDir dir;
-  for (const std::string& folder :
-       {std::string("a\x1b[2Jb"), std::string("../../../../../../nowhere"),
-        std::string(5000, 'x')}) {
+  for (const auto& [folder, says] :
+       {std::pair<std::string, const char*>{"a\x1b[2Jb", "no such folder"},
+        {"../../../../../../nowhere", "no such folder"},
+        {std::string(5000, 'x'), "cannot read the folder: File name too long"}}) {
     auto r = RunTool("lumo-setup", {folder, "--music", "on"}, dir.path());
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find("no such folder"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
     EXPECT_TRUE(Tree(dir.path()).empty());
   }
 }

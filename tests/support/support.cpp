@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -42,6 +43,22 @@ std::vector<uint8_t> ReadBytes(const fs::path& path) {
   std::ifstream f(path, std::ios::binary);
   if (!f) throw std::runtime_error("cannot read " + path.string());
   return {std::istreambuf_iterator<char>(f), {}};
+}
+
+std::vector<std::string> Tree(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    out.push_back(fs::relative(e.path(), dir).generic_string() +
+                  (e.is_symlink() ? " -> link" : ""));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool HasControlBytes(const std::string& s) {
+  return std::any_of(s.begin(), s.end(), [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && u != '\n' && u != '\t') || u == 0x7F;
+  });
 }
 
 fs::path ToolPath(const std::string& tool) { return fs::path(LUMO_BIN_DIR) / tool; }

@@ -24,6 +24,10 @@ class TempDir {
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 void WriteText(const std::filesystem::path& path, const std::string& text);
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
+// Every file and folder under `dir`, relative, sorted; links as links.
+std::vector<std::string> Tree(const std::filesystem::path& dir);
+// Bytes below 20h other than line ends and tabs: what a hostile name could put on a terminal.
+bool HasControlBytes(const std::string& s);
 
 struct CommandResult {
   int exitCode = -1;

@@ -7,9 +7,9 @@
 
 #include "authoring/issue_writer.h"
 #include "display/adapter.h"
-#include "frame/program.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
+#include "runtime/program.h"
 #include "support/support.h"
 #include "support/test_host.h"
 #include "title/title.h"

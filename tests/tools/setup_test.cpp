@@ -147,15 +147,22 @@ struct Terminal {
   std::string screen;  // everything the program wrote to the terminal
 };
 
-// Runs lumo-setup on a pseudo-terminal in `cwd`, typing `input`.
-Terminal RunOnTerminal(const fs::path& cwd, const std::string& input) {
+// Runs lumo-setup on a pseudo-terminal in `cwd`, typing `input`. `asNobody` drops a root
+// test's rights first, so that the folder permissions it sets up apply.
+Terminal RunOnTerminal(const fs::path& cwd, const std::string& input,
+                       const std::vector<std::string>& args = {}, bool asNobody = false) {
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid < 0) throw std::runtime_error("forkpty failed");
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(127);
+    if (asNobody && getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(127);
     std::string exe = testing_support::ToolPath("lumo-setup").string();
-    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv = {exe.data()};
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
     _exit(127);
   }
   // The terminal keeps typed lines until the program reads them, so all can be typed at once.
@@ -207,6 +214,50 @@ TEST(Setup, AsksForEachSettingOnATerminal) {
   EXPECT_NE(t.screen.find("nothing written"), std::string::npos) << t.screen;
   EXPECT_EQ(ReadBytes(dir / "lumo.cfg"), (Bytes{0, 0, 90, 0, 2, 0, 0, 0, 0, 0, 4, 0}));
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"lumo.cfg"});
+}
+
+// A damaged file: every value out of range is said so and offered as the default, so Enter
+// goes through; --reset writes the defaults.
+TEST(Setup, ADamagedFileIsAnsweredWithTheDefaults) {
+  TempDir dir;
+  WriteBytes(dir / "lumo.cfg", {1, 0, 255, 201, 9, 30, 0, 0, 0, 0, 12, 0});
+  Terminal t = RunOnTerminal(dir.path(), "\n\n\n\n\n\n");
+  EXPECT_EQ(t.exitCode, 0) << t.screen;
+  EXPECT_EQ(ReadBytes(dir / "lumo.cfg"), (Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  for (const char* text : {"holds 12 here, which is out of range", "Colour scheme (0-9) [0]",
+                           "holds 255 here", "Volume, percent (1-200, default 100) [default]",
+                           "holds 201 here", "holds 9 here", "holds 30 here"})
+    EXPECT_NE(t.screen.find(text), std::string::npos) << text << "\n" << t.screen;
+
+  WriteBytes(dir / "lumo.cfg", {1, 0, 255, 201, 9, 30, 1, 2, 3, 4, 12, 5});
+  auto r = RunTool("lumo-setup", {"--reset", "--scheme", "2"}, dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadBytes(dir / "lumo.cfg"), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0}));
+}
+
+// Folders it may not read or write are named as such, before any question.
+TEST(Setup, SaysWhenAFolderCannotBeReadOrWritten) {
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  fs::create_directory(dir / "locked");
+  fs::create_directory(dir / "readonly");
+  WriteBytes(dir / "readonly" / "lumo.cfg", {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0});
+  fs::permissions(dir / "locked", fs::perms::none);
+  fs::permissions(dir / "readonly", fs::perms::owner_read | fs::perms::owner_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+  Terminal locked = RunOnTerminal(dir.path(), "\n", {"locked"}, true);
+  EXPECT_EQ(locked.exitCode, 1) << locked.screen;
+  EXPECT_NE(locked.screen.find("cannot read locked/lumo.cfg: Permission denied"),
+            std::string::npos)
+      << locked.screen;
+  EXPECT_EQ(locked.screen.find("does not exist"), std::string::npos) << locked.screen;
+
+  Terminal readonly = RunOnTerminal(dir.path(), "\n", {"readonly"}, true);
+  EXPECT_EQ(readonly.exitCode, 1) << readonly.screen;
+  EXPECT_NE(readonly.screen.find("cannot write lumo.cfg into this folder"), std::string::npos)
+      << readonly.screen;
+  EXPECT_EQ(readonly.screen.find("Music"), std::string::npos) << readonly.screen;
+  fs::permissions(dir / "locked", fs::perms::owner_all);
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ int HeadlessHost::Run(const ProgramMain& program) {
          " s of virtual time have passed (--max-seconds)");
     return kExitTimeLimit;
   }
-  ReportUnrun();
+  if (ReportUnrun() && options_.strict) return kExitRunFailed;
   return end.code;
 }
 
@@ -136,7 +136,7 @@ void HeadlessHost::Audio(const int16_t* samples, size_t frames) {
   if (audio_) audio_->Append(samples, frames);
 }
 
-void HeadlessHost::ReportUnrun() {
+bool HeadlessHost::ReportUnrun() {
   const auto& commands = options_.script.commands;
   size_t first = cursor_;
   // A key or click whose press went out has done its work; its release needs no program.
@@ -144,9 +144,10 @@ void HeadlessHost::ReportUnrun() {
       (commands[first].op == Op::Key || commands[first].op == Op::Click)) {
     ++first;
   }
-  if (first >= commands.size()) return;
+  if (first >= commands.size()) return false;
   Note("the program ended before script line " + std::to_string(commands[first].line) + "; " +
        std::to_string(commands.size() - first) + " command(s) did not run");
+  return true;
 }
 
 void HeadlessHost::Present(const pc::Frame& frame) {

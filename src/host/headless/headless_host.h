@@ -25,7 +25,8 @@ inline constexpr int kExitInternal = 1;     // a fault of the runner itself
 inline constexpr int kExitUsage = 2;        // bad arguments, script or output folder; nothing ran
 inline constexpr int kExitRunFailed = 3;    // a script command failed during the run (a wait timed
                                             // out, snap before the first frame) or an output file
-                                            // could not be written
+                                            // could not be written; with `strict`, commands
+                                            // the program's end left unrun
 inline constexpr int kExitTimeLimit = 124;  // --max-seconds of virtual time passed
 
 inline constexpr uint64_t kNsPerSecond = 1'000'000'000;
@@ -41,6 +42,7 @@ struct Options {
   bool mouseDriver = true;
   uint32_t heapBytes = pc::MachineConfig{}.heapBytes;
   uint64_t maxNs = 600 * kNsPerSecond;  // virtual time the whole run may take
+  bool strict = false;  // commands left unrun because the program ended fail the run
 };
 
 // Options that cannot work; what() says why. Nothing has been run or written.
@@ -82,7 +84,8 @@ class HeadlessHost : public pc::Host {
   [[noreturn]] void Fail(pc::Machine& m, const std::string& message);
   void FinishTrace();
   void FinishAudio(pc::Machine& m);
-  void ReportUnrun();
+  // Says which script commands never ran because the program ended first; whether any.
+  bool ReportUnrun();
 
   Options options_;
   std::FILE* out_;

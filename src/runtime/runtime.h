@@ -1,8 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
-#include "frame/program.h"
+#include "runtime/program.h"
 
 namespace lumo {
 
@@ -21,6 +22,17 @@ void WriteText(Program& p, std::string_view text);
 void WriteLine(Program& p, std::string_view text);
 // Ends the program with an exit code. Does not return.
 [[noreturn]] void Halt(Program& p, uint8_t code);
+
+// Exit steps, as a DOS run-time library's exit procedures: whatever changes the machine (the
+// keyboard vector, the music, the video mode) registers the step that puts it back, and drops it
+// when it puts it back in order itself. A step registered twice keeps its first place.
+void AddExitStep(Program& p, ExitStep step);
+void DropExitStep(Program& p, ExitStep step);
+// Runs the registered steps, the last registered first, and forgets them.
+void RunExitSteps(Program& p);
+// The program's fatal stop: the exit steps, then the message lines, then the end with `code`.
+[[noreturn]] void FatalStop(Program& p, std::initializer_list<std::string_view> lines,
+                            uint8_t code);
 
 // A block from the heap. When the heap cannot supply it the program ends with run-time error
 // 203, naming `place` in its message.

@@ -1,10 +1,12 @@
-#include "frame/runtime.h"
+#include "runtime/runtime.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
-#include "frame/entry.h"
+#include "runtime/state.h"
 
 namespace lumo {
 namespace {
@@ -17,7 +19,7 @@ pc::Regs Call(Program& p, pc::Regs r) {
 }  // namespace
 
 int DosOpen(Program& p, std::string_view name) {
-  auto& buf = p.s.frame.DosName;
+  auto& buf = VarsOf<RuntimeState>(p).DosName;
   size_t n = std::min(name.size(), sizeof(buf) - 1);
   std::memcpy(buf, name.data(), n);
   buf[n] = 0;
@@ -56,7 +58,7 @@ void DosClose(Program& p, int handle) {
 }
 
 void WriteText(Program& p, std::string_view text) {
-  auto& buf = p.s.frame.DosText;
+  auto& buf = VarsOf<RuntimeState>(p).DosText;
   while (!text.empty()) {
     size_t n = std::min(text.size(), sizeof(buf));
     std::memcpy(buf, text.data(), n);
@@ -79,7 +81,33 @@ void Halt(Program& p, uint8_t code) {
   pc::Regs r = p.Registers();
   r.ax = static_cast<uint16_t>(0x4C00 | code);
   Call(p, r);
-  p.m.End(code);  // DOS does not come back from 4Ch; this only satisfies the compiler
+  std::abort();  // DOS does not come back from 4Ch
+}
+
+void AddExitStep(Program& p, ExitStep step) {
+  RuntimeState& rt = VarsOf<RuntimeState>(p);
+  for (int i = 0; i < rt.ExitStepCount; ++i)
+    if (rt.ExitSteps[i] == step) return;
+  if (rt.ExitStepCount < std::size(rt.ExitSteps)) rt.ExitSteps[rt.ExitStepCount++] = step;
+}
+
+void DropExitStep(Program& p, ExitStep step) {
+  RuntimeState& rt = VarsOf<RuntimeState>(p);
+  ExitStep* end = std::remove(rt.ExitSteps, rt.ExitSteps + rt.ExitStepCount, step);
+  rt.ExitStepCount = static_cast<uint8_t>(end - rt.ExitSteps);
+}
+
+void RunExitSteps(Program& p) {
+  RuntimeState& rt = VarsOf<RuntimeState>(p);
+  // Each step is forgotten before it runs, so that one which ends the program (a closed window)
+  // does not run again on the way out.
+  while (rt.ExitStepCount > 0) rt.ExitSteps[--rt.ExitStepCount](p);
+}
+
+void FatalStop(Program& p, std::initializer_list<std::string_view> lines, uint8_t code) {
+  RunExitSteps(p);
+  for (std::string_view line : lines) WriteLine(p, line);
+  Halt(p, code);
 }
 
 pc::FarPtr GetMem(Program& p, uint16_t size, std::string_view place) {
@@ -87,12 +115,7 @@ pc::FarPtr GetMem(Program& p, uint16_t size, std::string_view place) {
   r.ax = 0x4800;
   r.bx = static_cast<uint16_t>((size + 15u) >> 4);
   r = Call(p, r);
-  if (r.carry) {
-    // As the archive's stop: the keyboard vector goes back before the program ends.
-    RestoreMachine(p);
-    WriteLine(p, "Runtime error 203 at " + std::string(place) + ".");
-    Halt(p, 203);
-  }
+  if (r.carry) FatalStop(p, {"Runtime error 203 at " + std::string(place) + "."}, 203);
   return {r.ax, 0};
 }
 

@@ -1,0 +1,93 @@
+#pragma once
+// What an issue file holds for a reader outside the program: its contents in menu order, its
+// articles as headings and paragraphs, its pictures as PNGs and the colours it is shown in.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "util/png.h"
+
+namespace lumo_export {
+
+// A piece of an article, read back from the reader's 38-column lines.
+struct TextBlock {
+  enum class Kind { Heading, Paragraph, ListItem, Preformatted };
+  Kind kind = Kind::Paragraph;
+  // Heading, Paragraph, ListItem: the text, broken only where a line ended before it had to.
+  // Preformatted: the lines as the page shows them.
+  std::vector<std::string> lines;  // UTF-8
+  char marker = 0;                 // ListItem: '-' or '*'
+};
+
+// The article's lines (38 characters of every 40 bytes, as the reader takes them) as blocks:
+// centred lines are headings; lines are joined into paragraphs unless one ended early, words
+// the wrapper hyphenated are joined again; aligned columns and drawings are kept as they are.
+// Control bytes, which the page would show as glyphs, become spaces; `controlBytes` counts them.
+std::vector<TextBlock> ArticleBlocks(std::span<const uint8_t> bytes, int& controlBytes);
+
+struct Picture {
+  std::string fileName;  // e.g. "mag.png"; empty: the issue has none usable
+  int width = 0;
+  int height = 0;
+  // The height the picture takes on a 4:3 screen for `width` (its pixels are not square).
+  int shownHeight = 0;
+  std::vector<uint8_t> png;
+  bool Present() const { return !png.empty(); }
+};
+
+struct Article {
+  int item = 0;            // its first index item, 1..118
+  std::string entry;       // the entry name as the index gives it
+  std::string name;        // output file name without extension: safe, unique
+  std::string title;       // UTF-8
+  std::string author;      // UTF-8; empty: none
+  std::vector<TextBlock> blocks;
+};
+
+// One line of a menu page that says something: an article, or a heading.
+struct MenuLine {
+  int item = 0;
+  std::string title, author;  // UTF-8
+  int article = -1;           // into IssueModel::articles; -1: a heading or a skipped article
+  bool heading = false;
+};
+
+struct Section {
+  int page = 0;     // menu page 0..6
+  std::string name;
+  int picture = 0;  // section picture 1..6, 0: none
+  std::vector<MenuLine> lines;
+};
+
+struct Colours {
+  util::Rgb screen{}, page{}, text{}, highlight{};
+};
+
+// What the issue file cannot say itself.
+struct IssueMeta {
+  std::string title;                      // the issue's title
+  std::vector<std::string> sectionNames;  // menu pages in order; missing or empty: "Dział N"
+};
+
+struct IssueModel {
+  std::string title;
+  std::array<uint8_t, 32> sha256{};  // of the whole file
+  Colours colours;
+  std::array<Picture, 2> titles;     // the magazine's cover, then the issue's title
+  Picture frame;                     // the page frame as shown: rows 200 and 201 left out
+  std::array<Picture, 6> sectionPictures;
+  std::vector<Article> articles;     // each entry once, in menu order
+  std::vector<Section> sections;     // the seven menu pages
+  std::vector<std::string> skipped;  // one line each: what is missing from the export, and why
+};
+
+// Reads what it can; never throws on the file's content.
+IssueModel ReadIssueModel(const std::vector<uint8_t>& file, const IssueMeta& meta);
+
+// The SHA-256 as 64 lower-case hex digits.
+std::string HexDigest(const std::array<uint8_t, 32>& digest);
+
+}  // namespace lumo_export

@@ -1,0 +1,101 @@
+// An article's 38-column lines read back as headings, paragraphs, list items and kept lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "authoring/codepage852.h"
+#include "export/issue_model.h"
+
+namespace {
+
+using lumo_export::TextBlock;
+
+// Article bytes of these lines (UTF-8): padded to 38 columns, CR LF between them.
+std::vector<uint8_t> Article(const std::vector<std::string>& lines) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::vector<uint8_t> l = authoring::Utf8ToCp852(lines[i], "test");
+    l.resize(38, ' ');
+    out.insert(out.end(), l.begin(), l.end());
+    if (i + 1 < lines.size()) out.insert(out.end(), {'\r', '\n'});
+  }
+  return out;
+}
+
+// Blocks as "H:heading", "P:line|line", "-:item", "K:kept|lines", one after the other.
+std::string Shape(const std::vector<TextBlock>& blocks) {
+  std::string out;
+  for (const TextBlock& b : blocks) {
+    if (!out.empty()) out += " / ";
+    switch (b.kind) {
+      case TextBlock::Kind::Heading: out += "H:"; break;
+      case TextBlock::Kind::Paragraph: out += "P:"; break;
+      case TextBlock::Kind::ListItem: out += std::string(1, b.marker) + ":"; break;
+      case TextBlock::Kind::Preformatted: out += "K:"; break;
+    }
+    for (size_t k = 0; k < b.lines.size(); ++k) out += (k ? "|" : "") + b.lines[k];
+  }
+  return out;
+}
+
+TEST(ArticleBlocks, LinesReadBackAsTheTextTheyWereWrappedFrom) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::string shape;
+  };
+  const Case cases[] = {
+      {"a centred heading, a paragraph joined at its line ends",
+       {"                Tytuł", "", "Ala ma kota, a kot ma Alę. To jest", "dość długi akapit."},
+       "H:Tytuł / P:Ala ma kota, a kot ma Alę. To jest dość długi akapit."},
+      {"a line that ended before it had to is a line break",
+       {"Do zobaczenia!", "Redakcja"}, "P:Do zobaczenia!|Redakcja"},
+      {"a one-letter word moves down with the next word: no early end",
+       {"Wszystko, co chcielibyście wiedzieć o", "w dodatku tanim sprzęcie."},
+       "P:Wszystko, co chcielibyście wiedzieć o w dodatku tanim sprzęcie."},
+      {"a word hyphenated at the line end is joined again",
+       {"Tu mamy bardzo długie słowo: progra-", "mowanie i dalej."},
+       "P:Tu mamy bardzo długie słowo: programowanie i dalej."},
+      {"a hyphen before a capital stays",
+       {"Zespół grał długo i głośno w Bielsku-", "Białej, aż do rana."},
+       "P:Zespół grał długo i głośno w Bielsku- Białej, aż do rana."},
+      {"list items with their hanging lines",
+       {"- pierwszy punkt listy, który jest tak", "  długi, że się zawija", "- drugi", "* inny"},
+       "-:pierwszy punkt listy, który jest tak długi, że się zawija / -:drugi / *:inny"},
+      {"a dash and text flowing on at the left edge is dialogue",
+       {"- Tak - powiedział Jan i poszedł sobie", "do domu."},
+       "P:- Tak - powiedział Jan i poszedł sobie do domu."},
+      {"columns lined up are kept",
+       {"Kopalnia     SZYSZKA", "Fabryka      KANAPKA"}, "K:Kopalnia     SZYSZKA|Fabryka      KANAPKA"},
+      {"code, its lines ending early and indented, is kept",
+       {"begin", "  Port[$3C8] := 0;", "end;"}, "K:begin|  Port[$3C8] := 0;|end;"},
+      {"justified text: its spaces squeezed",
+       {"To    jest   tekst  wyrównany  do  obu", "brzegów."},
+       "P:To jest tekst wyrównany do obu brzegów."},
+      {"indented paragraphs with no blank line between",
+       {"   Pierwszy akapit, który zaczyna się", "od wcięcia.", "   Drugi akapit."},
+       "P:Pierwszy akapit, który zaczyna się od wcięcia. / P:Drugi akapit."},
+      {"a word longer than a line, cut, is one word",
+       {"Słowo:", "Konstantynopolitańczykowianeczkówna123", "456 koniec."},
+       "P:Słowo: Konstantynopolitańczykowianeczkówna123456 koniec."},
+      {"box drawing is kept", {"┌──┐", "└──┘"}, "K:┌──┐|└──┘"},
+  };
+  for (const Case& c : cases) {
+    int control = -1;
+    EXPECT_EQ(Shape(lumo_export::ArticleBlocks(Article(c.lines), control)), c.shape) << c.what;
+    EXPECT_EQ(control, 0) << c.what;
+  }
+}
+
+TEST(ArticleBlocks, ShortLastLineAndControlBytes) {
+  // The reader takes 38 characters of every 40 bytes; what CR LF there should be is not looked at.
+  std::vector<uint8_t> bytes = Article({"Dzwonek\x07" "dzwoni.", ""});
+  bytes.resize(bytes.size() - 38);  // the last line is empty, without its padding
+  bytes.insert(bytes.end(), {'K', 'o', 'n', 'i', 'e', 'c', 0});
+  int control = 0;
+  EXPECT_EQ(Shape(lumo_export::ArticleBlocks(bytes, control)), "P:Dzwonek dzwoni.|Koniec");
+  EXPECT_EQ(control, 2);
+}
+
+}  // namespace

@@ -367,7 +367,9 @@ ExtractPlan ExtractIssue(const std::vector<uint8_t>& file, const fs::path& dir, 
   if (exists) {
     for (const fs::directory_entry& e : fs::directory_iterator(target, ec)) {
       std::string name = e.path().filename().string();
-      if (!util::IsTemporaryName(name)) present.push_back(name);
+      // Earlier versions staged inside the folder, under this name.
+      bool staged = util::IsTemporaryName(name) || name.starts_with(".lumo-extract-");
+      if (!staged) present.push_back(name);
     }
     if (ec) throw std::runtime_error(dir.string() + ": cannot look into it: " + ec.message());
     if (!force && !present.empty())

@@ -24,6 +24,15 @@ struct BeamTiming {
   bool operator==(const BeamTiming&) const = default;
 };
 
+// The frame rate of the BIOS's graphics modes (10h, 13h): a 25.175 MHz dot clock, 800 dots a
+// line, 449 lines a frame, 70.086 frames a second. The adapter itself takes its timing from its
+// registers (BeamTiming).
+struct VgaTiming {
+  static constexpr uint64_t kDotClockHz = 25'175'000;
+  static constexpr uint32_t kDotsPerLine = 800;
+  static constexpr uint32_t kLinesPerFrame = 449;
+};
+
 // The VGA adapter: four planes with their latches, sequencer, graphics controller, CRTC,
 // attribute controller, DAC and input status. The machine routes ports 3C0h..3DAh and the
 // video window here; the video BIOS (vga_bios.h) programs it through its registers.

@@ -42,6 +42,14 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// A tool run that fails with `code`, saying `message`.
+struct ToolCase {
+  std::string tool;
+  std::vector<std::string> args;
+  int code;
+  std::string message;
+};
+
 std::string Sparse(const fs::path& path, uintmax_t bytes) {
   WriteText(path, "");
   fs::resize_file(path, bytes);
@@ -131,12 +139,7 @@ TEST(FilesAndPaths, InputsAreRegularFilesWithinTheirFormatsLimit) {
   WriteText(dir / "fifo.toml", entry + "file = \"fifo\"\n");
   WriteText(dir / "text.toml", entry + "source = \"big.txt\"\nconvert = \"text\"\n");
   WriteText(dir / "png.toml", entry + "source = \"big.png\"\nconvert = \"font\"\n");
-  struct Case {
-    std::string tool;
-    std::vector<std::string> args;
-    int code;
-    std::string message;
-  } cases[] = {
+  ToolCase cases[] = {
       {"lumo-issue", {"list", "/dev/zero"}, 1, "/dev/zero: not a regular file (a device)"},
       {"lumo-issue", {"verify", "fifo"}, 1, "fifo: not a regular file (a FIFO)"},
       {"lumo-issue", {"extract", "/dev/zero", "x"}, 1, "not a regular file (a device)"},
@@ -157,7 +160,7 @@ TEST(FilesAndPaths, InputsAreRegularFilesWithinTheirFormatsLimit) {
       {"lumo-headless", {"--script", "fifo"}, 2, "--script fifo: not a regular file (a FIFO)"},
       {"lumo-headless", {"--script", big}, 2, "over the limit of 16 MiB for a script"},
   };
-  for (const Case& c : cases) {
+  for (const ToolCase& c : cases) {
     SCOPED_TRACE(c.tool + " " + c.args[0] + " " + c.args[1]);
     auto r = RunTool(c.tool, c.args, dir.path());
     EXPECT_EQ(r.exitCode, c.code) << r.err;
@@ -178,12 +181,7 @@ TEST(FilesAndPaths, OutputsReplaceOnlyRegularFilesOrNothing) {
   fs::create_directories(dir / "snaps");
   mkfifo((dir / "snaps/s.png").c_str(), 0600);
   WriteText(dir / "snap.script", "wait\nsnap s.png\nkey esc\n");
-  struct Case {
-    std::string tool;
-    std::vector<std::string> args;
-    int code;
-    std::string message;
-  } cases[] = {
+  ToolCase cases[] = {
       {"lumo-issue", {"build", "src/x.toml", "-o", "fifo"}, 1, "fifo: not a regular file (a FIFO)"},
       {"lumo-issue", {"build", "src/x.toml", "-o", "null"}, 1, "(a link to a device)"},
       {"lumo-issue", {"convert", "text", "a.txt", "-o", "to-fifo"}, 1, "(a link to a FIFO)"},
@@ -196,7 +194,7 @@ TEST(FilesAndPaths, OutputsReplaceOnlyRegularFilesOrNothing) {
       {"lumo-setup", {".", "--music", "on", "--scheme", "1"}, 1, "lumo.cfg"},
   };
   WriteText(dir / "src/x.toml", "[[entry]]\nname = \"x.dat\"\nfile = \"../a.txt\"\n");
-  for (const Case& c : cases) {
+  for (const ToolCase& c : cases) {
     SCOPED_TRACE(c.tool + " " + c.args[0] + " " + c.args[1]);
     if (c.tool == "lumo-setup") {
       fs::remove(dir / "lumo.cfg");

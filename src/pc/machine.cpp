@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "pc/dos.h"
+#include "pc/interrupts.h"
 #include "pc/music_player.h"
 #include "pc/vga_registers.h"
 
@@ -31,7 +32,7 @@ Machine::Machine(Host& host, MachineConfig config)
   Poke16(0, kKeyboardVector * 4, kBiosKeyboardOff);
   if (config_.mouseDriver) mouse_ = std::make_unique<MouseDriver>();
   dos_ = std::make_unique<Dos>(*this, config_.dir, config_.heapBytes);
-  if (config_.musicPlayer) InstallResident(0x66, MakeMusicPlayer());
+  if (config_.musicPlayer) InstallResident(music_call::kVector, MakeMusicPlayer());
   videoBios_.SetMode(0x03, 0);  // what the BIOS leaves after power-on
   FollowBeam();
 }

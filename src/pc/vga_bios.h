@@ -3,6 +3,7 @@
 // and memory, with its state where a PC keeps it, in the BIOS data area at 0040:0000.
 #include <cstdint>
 
+#include "pc/interrupts.h"  // the function numbers
 #include "pc/vga.h"
 
 namespace pc::video_bios {
@@ -13,13 +14,6 @@ inline constexpr uint16_t kMode = 0x49;     // byte: the mode last set
 inline constexpr uint16_t kColumns = 0x4A;  // word: character columns
 inline constexpr uint16_t kCursor = 0x50;   // byte column, byte row, of page 0
 inline constexpr uint16_t kRows = 0x84;     // byte: character rows less 1
-
-// Interrupt 10h functions (AH).
-inline constexpr uint8_t kSetMode = 0x00;
-inline constexpr uint8_t kSetCursor = 0x02;   // DH row, DL column
-inline constexpr uint8_t kReadCursor = 0x03;  // DH row, DL column; CX the cursor's lines
-inline constexpr uint8_t kTeletype = 0x0E;    // AL the character
-inline constexpr uint8_t kReadMode = 0x0F;    // AL mode, AH columns, BH page
 
 // The adapter's part of a mode set (AH 0, AL mode): every register, the DAC's colours, the
 // text mode's font in plane 2 and, unless bit 7 of `mode` is set, memory cleared. False for a

@@ -119,16 +119,56 @@ void SdlHost::Handle(pc::Machine& machine, const SDL_Event& e, uint64_t now) {
   }
 }
 
-void SdlHost::KeyDown(pc::Machine& machine, SDL_Scancode key, uint16_t mod, uint64_t now) {
-  // The host's own keys; neither their presses nor their releases reach the machine.
+void SdlHost::HoldPicture() {
+  // Input from before the picture came is not an answer to it.
+  events_.clear();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEBUTTONUP);
+  ShowCursor(true);
+  Draw(WallNow());
+  SDL_Event e;
+  while (SDL_WaitEvent(&e)) {
+    switch (e.type) {
+      case SDL_KEYDOWN:
+        if (e.key.repeat || HostKey(e.key.keysym.scancode, e.key.keysym.mod)) {
+          Draw(WallNow());
+          break;
+        }
+        return;
+      case SDL_QUIT:
+      case SDL_MOUSEBUTTONDOWN:
+        return;
+      case SDL_RENDER_DEVICE_RESET:
+        native_ = prescaled_ = nullptr;
+        nativeSize_ = prescaledSize_ = {};
+        [[fallthrough]];
+      case SDL_RENDER_TARGETS_RESET:
+        uploadPending_ = prescalePending_ = true;
+        Draw(WallNow());
+        break;
+      case SDL_WINDOWEVENT:
+        Draw(WallNow());
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+bool SdlHost::HostKey(SDL_Scancode key, uint16_t mod) {
   if ((key == SDL_SCANCODE_RETURN && (mod & KMOD_ALT)) || key == SDL_SCANCODE_F11) {
     ToggleFullscreen();
-    return;
+    return true;
   }
   if (key == SDL_SCANCODE_F12) {
     Screenshot();
-    return;
+    return true;
   }
+  return false;
+}
+
+void SdlHost::KeyDown(pc::Machine& machine, SDL_Scancode key, uint16_t mod, uint64_t now) {
+  // The host's own keys; neither their presses nor their releases reach the machine.
+  if (HostKey(key, mod)) return;
   input_.KeyDown(machine, key, now);
 }
 

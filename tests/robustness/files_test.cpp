@@ -403,6 +403,9 @@ TEST(FilesAndPaths, HeadlessOutputsGoThroughTheAtomicWriter) {
   fs::create_symlink("outside.txt", dir / "trace.txt.tmp");
   WriteText(dir / "sound.wav.tmp", "mine");
   fs::create_symlink("../outside.txt", dir / "frames/frame-000001.png.tmp");
+  // And what a killed run left.
+  WriteText(dir / (std::string(".trace.txt.lumo-") + kDeadPid + "-a1b2c3"), "half");
+  WriteText(dir / (std::string("frames/.frame-000007.png.lumo-") + kDeadPid + "-a1b2c3"), "half");
   auto r = RunTool("lumo-headless",
                    {"--dir", "issue", "--script", "quit.script", "--trace", "trace.txt", "--audio",
                     "sound.wav", "--record", "frames"},

@@ -328,6 +328,18 @@ TEST(FilesAndPaths, ExtractForceSwapsTheWholeFolderIn) {
   for (const auto& e : fs::directory_iterator(s.dir.path()))
     if (util::IsTemporaryName(e.path().filename().string())) beside.push_back(e.path());
   EXPECT_TRUE(beside.empty());
+
+  // The folder it runs in is not swapped away from under it (and the user's shell).
+  struct stat before {}, after {};
+  stat((s.dir / "src").c_str(), &before);
+  auto here = RunTool("lumo-issue", {"extract", "../demo.prg", ".", "--force"}, s.dir / "src");
+  EXPECT_EQ(here.exitCode, 0) << here.err;
+  stat((s.dir / "src").c_str(), &after);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(RunTool("lumo-issue", {"build", "src/issue.toml", "-o", "again.prg"}, s.dir.path())
+                .exitCode,
+            0);
+  EXPECT_EQ(ReadBytes(s.dir / "again.prg"), ReadBytes(s.dir / "demo.prg"));
 }
 
 TEST(FilesAndPaths, DosOpensOnlyRegularFilesInsideItsFolderOneHostFileAName) {

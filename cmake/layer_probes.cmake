@@ -22,6 +22,8 @@ endfunction()
 
 lumo_layer_probe(lumo_host_headless pc/machine.h BUILDS)
 lumo_layer_probe(lumo_host_headless frame/entry.h FAILS)
+lumo_layer_probe(lumo_video pc/frame.h BUILDS)
+lumo_layer_probe(lumo_video host/headless/headless_host.h FAILS)
 lumo_layer_probe(lumo_runtime pc/machine.h BUILDS)
 lumo_layer_probe(lumo_runtime archive/archive.h FAILS)
 lumo_layer_probe(lumo_archive runtime/runtime.h BUILDS)

@@ -53,8 +53,22 @@ if(TARGET PkgConfig::LIBZIP AND TARGET PkgConfig::NETTLE)
   lumo_library(lumo_export DIRS src/export DEPS lumo_authoring PkgConfig::LIBZIP PkgConfig::NETTLE)
 endif()
 
+# Films of a session, for the hosts. The encoder over FFmpeg is a module that lumo_video loads
+# only when a film is made (src/video/encoder.h says why).
+lumo_library(lumo_video DIRS src/video DEPS lumo_pc lumo_util ${CMAKE_DL_LIBS})
+if(TARGET PkgConfig::FFMPEG)
+  add_library(lumo-video MODULE ${LUMO_ROOT}/src/video/ffmpeg/encoder.cpp
+                                ${LUMO_ROOT}/src/video/picture.cpp)
+  set_target_properties(lumo-video PROPERTIES
+    PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/lumo)
+  target_include_directories(lumo-video PRIVATE
+    ${CMAKE_BINARY_DIR}/include/lumo_video ${CMAKE_BINARY_DIR}/include/lumo_pc)
+  target_link_libraries(lumo-video PRIVATE PkgConfig::FFMPEG)
+  add_dependencies(lumo_video lumo-video)
+endif()
+
 # The hosts know the machine and the utilities only; the apps give them the program to run.
-lumo_library(lumo_host_headless DIRS src/host/headless DEPS lumo_pc lumo_util)
+lumo_library(lumo_host_headless DIRS src/host/headless DEPS lumo_pc lumo_util lumo_video)
 if(SDL2_FOUND)
-  lumo_library(lumo_host_sdl DIRS src/host/sdl DEPS lumo_pc lumo_util PkgConfig::SDL2)
+  lumo_library(lumo_host_sdl DIRS src/host/sdl DEPS lumo_pc lumo_util lumo_video PkgConfig::SDL2)
 endif()

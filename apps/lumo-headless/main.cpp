@@ -52,6 +52,17 @@ where <frame> is the number of frames shown before the call.
 --audio writes the sound of the music player over the whole run, from time 0 to the end,
 silence included: 16-bit stereo PCM WAV at 48000 Hz.
 
+--video writes the run as a film: every frame --record would write, at the machine's own
+refresh as a constant frame rate (25175000/359200 Hz), and the sound of --audio (48000 Hz
+stereo). The extension chooses the container and codecs:
+  .mkv   lossless RGB H.264 and FLAC: each decoded frame equals --record's PNG
+  .mp4   H.264 (yuv420p) and AAC
+  .webm  VP9 and Opus
+Every frame is 640x350: the 320x200 title screens are enlarged by whole pixels (2 columns and
+1.75 lines a pixel, as a monitor showed both at 4:3). --video-scale N enlarges each pixel to
+NxN (1-8; default 2 for .mp4 and .webm, 1 for .mkv). The pixels' aspect is 35:48, so players
+show 4:3.
+
 Exit status: the program's exit code; 2 bad arguments, an unreadable or bad script, or an output
 folder or file that cannot be written (nothing is run); 3 a script command failed during the run
 (wait timed out, snap before the first frame) or an output could not be written, and with
@@ -74,7 +85,8 @@ int main(int argc, char** argv) {
   CLI::App app{"Runs the lumo reader on a virtual clock, with scripted input and PNG frames."};
   app.set_version_flag("--version", "lumo-headless " LUMO_VERSION);
   app.name("lumo-headless");
-  std::string dir = ".", scriptPath, snapshots = ".", record, trace, audio;
+  std::string dir = ".", scriptPath, snapshots = ".", record, trace, audio, video;
+  int videoScale = 0;
   bool noMouse = false, strict = false;
   uint32_t heap = pc::MachineConfig{}.heapBytes;
   double maxSeconds = 600;
@@ -93,6 +105,13 @@ int main(int argc, char** argv) {
   auto* audioOption =
       app.add_option("--audio", audio, "write the sound of the run to this WAV file")
           ->type_name("FILE");
+  auto* videoOption =
+      app.add_option("--video", video, "write the run as a film (.mkv, .mp4 or .webm)")
+          ->type_name("FILE");
+  app.add_option("--video-scale", videoScale, "the film's pixels as NxN (default: 2, .mkv 1)")
+      ->type_name("N")
+      ->check(CLI::Range(1, video::kMaxScale).description(""))
+      ->needs(videoOption);
   app.add_flag("--no-mouse", noMouse, "run the machine without a mouse driver");
   app.add_flag("--strict", strict,
                "fail (exit 3) when the program ends before every script command has run");
@@ -128,6 +147,8 @@ int main(int argc, char** argv) {
     if (recordOption->count() > 0) options.record = record;
     if (traceOption->count() > 0) options.trace = trace;
     if (audioOption->count() > 0) options.audio = audio;
+    if (videoOption->count() > 0) options.video = video;
+    options.videoScale = videoScale;
     options.mouseDriver = !noMouse;
     options.strict = strict;
     options.heapBytes = heap;

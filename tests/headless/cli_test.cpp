@@ -302,12 +302,18 @@ TEST(HeadlessCliTest, BadArgumentsExitWith2AndWriteNothing) {
       {{"--no-mouse", "--script", "mouse.txt", "--trace", "t.txt"}, "script line 2"},
       {{"--record", "cfg/frames"}, "--record cfg/frames"},
       {{"--trace", "nowhere/trace.txt"}, "--trace nowhere/trace.txt"},
+      {{"--video", "film.avi"}, "--video film.avi: a film is .mkv, .mp4 or .webm"},
+      {{"--video", "nowhere/film.mp4"}, "--video nowhere/film.mp4"},
+      {{"--video", "shots.mkv"}, "--video shots.mkv: is a folder"},
+      {{"--video-scale", "2"}, "--video-scale"},
+      {{"--video", "film.mp4", "--video-scale", "9"}, "--video-scale"},
   };
   TempDir dir;
   MakeReaderFolder(dir.path());
   testing_support::WriteText(dir / "bad.txt", "wait\n# fine so far\njump 3\n");
   testing_support::WriteText(dir / "mouse.txt", "wait\nclick left 3 4\n");
   testing_support::WriteText(dir / "cfg", "not a folder");
+  fs::create_directory(dir / "shots.mkv");
   auto before = Listing(dir.path());
   for (const Case& c : cases) {
     auto r = RunTool("lumo-headless", c.args, dir.path());

@@ -75,6 +75,20 @@ void HeadlessHost::Prepare() {
       throw UsageError(std::string("--audio ") + e.what());
     }
   }
+  if (options_.video) {
+    const fs::path& path = *options_.video;
+    if (fs::is_directory(path, ec)) throw UsageError("--video " + path.string() + ": is a folder");
+    video::Settings settings;
+    settings.scale = options_.videoScale;
+    settings.rateNum = pc::VgaTiming::kDotClockHz;
+    settings.rateDen = pc::VgaTiming::kDotsPerLine * pc::VgaTiming::kLinesPerFrame;
+    settings.audioRate = AudioRate();
+    try {
+      video_ = std::make_unique<video::VideoWriter>(path, settings);
+    } catch (const std::runtime_error& e) {
+      throw UsageError(std::string("--video ") + e.what());
+    }
+  }
 }
 
 int HeadlessHost::Run(const ProgramMain& program) {
@@ -90,7 +104,8 @@ int HeadlessHost::Run(const ProgramMain& program) {
     };
   }
   pc::ProgramEnd end = program(machine);
-  FinishAudio(machine);
+  FinishSound(machine);
+  FinishVideo();
   machine_ = nullptr;
   std::fflush(out_);
   FinishTrace();
@@ -121,10 +136,12 @@ void HeadlessHost::FinishTrace() {
   trace_.reset();
 }
 
-void HeadlessHost::FinishAudio(pc::Machine& m) {
-  if (!audio_) return;
+void HeadlessHost::FinishSound(pc::Machine& m) {
   // The sound of the last moments, up to the end of the run.
-  if (pc::Resident* player = m.ResidentAt(0x66)) player->Advance(m, m.Now());
+  if (WantsAudio()) {
+    if (pc::Resident* player = m.ResidentAt(0x66)) player->Advance(m, m.Now());
+  }
+  if (!audio_) return;
   try {
     audio_->Finish();
   } catch (const std::runtime_error& e) {
@@ -133,8 +150,26 @@ void HeadlessHost::FinishAudio(pc::Machine& m) {
   audio_.reset();
 }
 
+void HeadlessHost::FinishVideo() {
+  if (!video_) return;
+  try {
+    video_->Finish();
+  } catch (const std::runtime_error& e) {
+    if (!failure_) failure_ = std::string("--video ") + e.what();
+  }
+  video_.reset();  // unfinished: nothing is left under its name
+}
+
 void HeadlessHost::Audio(const int16_t* samples, size_t frames) {
   if (audio_) audio_->Append(samples, frames);
+  if (!video_) return;
+  try {
+    video_->AddAudio(samples, frames);
+  } catch (const std::runtime_error& e) {
+    // The sound is rendered inside the machine's own calls: the run stops at the next frame.
+    if (!failure_) failure_ = std::string("--video ") + e.what();
+    video_.reset();
+  }
 }
 
 bool HeadlessHost::ReportUnrun() {
@@ -152,7 +187,17 @@ bool HeadlessHost::ReportUnrun() {
 }
 
 void HeadlessHost::Present(const pc::Frame& frame) {
-  if (!options_.record || !machine_) return;
+  if (!machine_) return;
+  if (failure_) Fail(*machine_, *failure_);
+  if (video_) {
+    try {
+      video_->AddFrame(frame);
+    } catch (const std::runtime_error& e) {
+      video_.reset();
+      Fail(*machine_, std::string("--video ") + e.what());
+    }
+  }
+  if (!options_.record) return;
   fs::path path = *options_.record / RecordName(machine_->FrameNumber());
   try {
     util::WritePngRgb(path, frame.width, frame.height, frame.rgb);

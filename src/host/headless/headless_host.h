@@ -17,6 +17,7 @@
 #include "pc/host.h"
 #include "pc/machine.h"
 #include "util/atomic_file.h"
+#include "video/video_writer.h"
 
 namespace headless {
 
@@ -39,6 +40,8 @@ struct Options {
   std::optional<std::filesystem::path> record;  // every frame as frame-NNNNNN.png
   std::optional<std::filesystem::path> trace;   // one line a software interrupt
   std::optional<std::filesystem::path> audio;   // the sound of the whole run as a WAV file
+  std::optional<std::filesystem::path> video;   // every frame and the sound as a film
+  int videoScale = 0;                           // its pixel size; 0: the format's default
   bool mouseDriver = true;
   uint32_t heapBytes = pc::MachineConfig{}.heapBytes;
   uint64_t maxNs = 600 * kNsPerSecond;  // virtual time the whole run may take
@@ -74,7 +77,8 @@ class HeadlessHost : public pc::Host {
   void Stdout(const uint8_t* data, size_t size) override;
   void Note(const std::string& text) override;
   void Audio(const int16_t* samples, size_t frames) override;
-  bool WantsAudio() const override { return audio_ != nullptr; }  // only --audio keeps it
+  // Only --audio and --video keep it.
+  bool WantsAudio() const override { return audio_ != nullptr || video_ != nullptr; }
 
   static std::string RecordName(uint64_t frameNumber);  // "frame-000001.png"
 
@@ -83,7 +87,8 @@ class HeadlessHost : public pc::Host {
   // Ends the run with kExitRunFailed after `message`. Does not return.
   [[noreturn]] void Fail(pc::Machine& m, const std::string& message);
   void FinishTrace();
-  void FinishAudio(pc::Machine& m);
+  void FinishSound(pc::Machine& m);
+  void FinishVideo();
   // Says which script commands never ran because the program ended first; whether any.
   bool ReportUnrun();
 
@@ -92,6 +97,7 @@ class HeadlessHost : public pc::Host {
   std::FILE* err_;
   std::unique_ptr<util::AtomicFile> trace_;
   std::unique_ptr<WavWriter> audio_;
+  std::unique_ptr<video::VideoWriter> video_;
   pc::Machine* machine_ = nullptr;
 
   // The script cursor.

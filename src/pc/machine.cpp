@@ -6,6 +6,7 @@
 #include "pc/dos.h"
 #include "pc/interrupts.h"
 #include "pc/music_player.h"
+#include "pc/vga_registers.h"
 
 namespace pc {
 namespace {
@@ -19,7 +20,10 @@ constexpr uint8_t kKeyboardVector = 9;
 }  // namespace
 
 Machine::Machine(Host& host, MachineConfig config)
-    : host_(host), config_(std::move(config)), memory_(1 << 20, 0) {
+    : host_(host),
+      config_(std::move(config)),
+      memory_(1 << 20, 0),
+      videoBios_(vga_, &memory_[FarPtr{video_bios::kDataSegment, 0}.Linear()]) {
   // Every vector points at an IRET in the BIOS, the keyboard's at the BIOS keyboard handler.
   for (int v = 0; v < 256; ++v) {
     Poke16(0, static_cast<uint16_t>(v * 4), kBiosIretOff);
@@ -29,8 +33,8 @@ Machine::Machine(Host& host, MachineConfig config)
   if (config_.mouseDriver) mouse_ = std::make_unique<MouseDriver>();
   dos_ = std::make_unique<Dos>(*this, config_.dir, config_.heapBytes);
   if (config_.musicPlayer) InstallResident(music_call::kVector, MakeMusicPlayer());
-  nextFrame_ = vga_.NextRetraceStart(0);
-  UpdateDeadline();
+  videoBios_.SetMode(0x03, 0);  // what the BIOS leaves after power-on
+  FollowBeam();
 }
 
 Machine::~Machine() = default;
@@ -90,7 +94,10 @@ void Machine::Out(uint16_t port, uint8_t value) {
       keyboard_.WriteControl(value);
       break;
     default:
-      if (port >= 0x3C0 && port <= 0x3DF) vga_.Out(port, value);
+      if (port >= 0x3C0 && port <= 0x3DF) {
+        vga_.Out(port, value, now_);
+        if (vga_.TimingChanges() != timingChanges_) FollowBeam();
+      }
       break;
   }
   InterruptPoint();
@@ -103,12 +110,7 @@ void Machine::Int(uint8_t vector, Regs& regs) {
   if (trace) trace(frames_, vector, regs.ax);
   switch (vector) {
     case 0x10:
-      if (regs.ah() == 0) {
-        vga_.SetMode(regs.al());
-        // The new mode's beam has its retrace on another line.
-        nextFrame_ = vga_.NextRetraceStart(now_);
-        UpdateDeadline();
-      }
+      VideoInterrupt(regs);
       break;
     case 0x21:
       dos_->Interrupt(regs);
@@ -133,6 +135,39 @@ void Machine::Int(uint8_t vector, Regs& regs) {
       break;
   }
   InterruptPoint();
+}
+
+void Machine::VideoInterrupt(Regs& regs) {
+  switch (regs.ah()) {
+    case video_bios::kSetMode:
+      if (videoBios_.SetMode(regs.al(), now_)) FollowBeam();
+      break;
+    case video_bios::kSetCursor:
+      videoBios_.SetCursor(regs.dx >> 8, regs.dx & 0xFF, now_);
+      break;
+    case video_bios::kReadCursor:
+      regs.dx = static_cast<uint16_t>(videoBios_.CursorRow() << 8 | videoBios_.CursorColumn());
+      regs.cx = static_cast<uint16_t>(vga_.Crtc(vga_reg::crtc::kCursorStart) << 8 |
+                                      vga_.Crtc(vga_reg::crtc::kCursorEnd));
+      break;
+    case video_bios::kTeletype:
+      videoBios_.Teletype(regs.al(), now_);
+      break;
+    case video_bios::kReadMode:
+      regs.ax = static_cast<uint16_t>(
+          memory_[FarPtr{video_bios::kDataSegment, video_bios::kColumns}.Linear()] << 8 |
+          videoBios_.Mode());
+      regs.bx &= 0x00FF;  // page 0
+      break;
+    default:
+      break;
+  }
+}
+
+void Machine::FollowBeam() {
+  timingChanges_ = vga_.TimingChanges();
+  nextFrame_ = vga_.NextRetraceStart(now_);
+  UpdateDeadline();
 }
 
 void Machine::EnableInterrupts() {
@@ -170,6 +205,20 @@ void Machine::RequestQuit() { quitRequested_ = true; }
 void Machine::Stop() { End(124, EndReason::Stopped); }
 
 void Machine::End(int code, EndReason reason) { throw ProgramEnd{code, reason}; }
+
+bool Machine::PresentLastScreen() {
+  if (!videoBios_.ShowsText()) return false;
+  // No Service: the program has ended and takes no more input.
+  now_ = std::max(now_, nextFrame_);
+  nextFrame_ = vga_.NextRetraceStart(now_);
+  ++frames_;
+  vga_.RenderChanges(frame_);
+  ++frame_.serial;
+  vga_.ClearDirty();
+  host_.Sync(now_, now_);
+  host_.Present(frame_);
+  return true;
+}
 
 void Machine::CheckQuit() {
   if (quitRequested_ && !quitDelivered_) {

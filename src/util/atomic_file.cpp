@@ -252,4 +252,8 @@ void RemoveStaleTemporaries(const fs::path& folder) {
   }
 }
 
+void RemoveStaleTemporariesBeside(const fs::path& target) {
+  RemoveStaleTemporaries(target.parent_path().empty() ? fs::path(".") : target.parent_path());
+}
+
 }  // namespace util

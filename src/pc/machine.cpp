@@ -34,7 +34,7 @@ Machine::Machine(Host& host, MachineConfig config)
   if (config_.mouseDriver) mouse_ = std::make_unique<MouseDriver>();
   dos_ = std::make_unique<Dos>(*this, config_.dir, config_.heapBytes);
   if (config_.musicPlayer) InstallResident(music_call::kVector, MakeMusicPlayer());
-  videoBios_.SetMode(0x03, 0);  // what the BIOS leaves after power-on
+  videoBios_.SetMode(video_bios::kModeText, 0);  // what the BIOS leaves after power-on
   FollowBeam();
 }
 

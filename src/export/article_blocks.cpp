@@ -111,14 +111,19 @@ class Reader {
 
  private:
   // Code, tables and character drawings: many lines ending early with indented lines among
-  // them, columns lined up, or drawing characters.
+  // them, lines indented alike one after another, columns lined up, or drawing characters.
   static bool Kept(const std::vector<Line>& run) {
-    int early = 0;
+    int early = 0, alike = 0;
     bool indented = false;
     size_t hang = 0;  // of the list item the lines continue
     for (size_t i = 0; i < run.size(); ++i) {
       const Line& l = run[i];
       if (Aligned(l) || std::any_of(l.begin(), l.end(), IsDrawing)) return true;
+      alike = Indent(l) > 0 && Indent(l) != hang && !ItemStart(l) && i > 0 &&
+                      Indent(l) == Indent(run[i - 1])
+                  ? alike + 1
+                  : 0;
+      if (alike == 2) return true;
       const bool starts = ItemStart(l) || Centred(l);
       if (ItemStart(l)) hang = Indent(l) + 2;
       if (i > 0 && !starts && Indent(l) > 0 && Indent(l) != hang) indented = true;

@@ -80,6 +80,13 @@ TEST(ArticleBlocks, LinesReadBackAsTheTextTheyWereWrappedFrom) {
        {"Słowo:", "Konstantynopolitańczykowianeczkówna123", "456 koniec."},
        "P:Słowo: Konstantynopolitańczykowianeczkówna123456 koniec."},
       {"box drawing is kept", {"┌──┐", "└──┘"}, "K:┌──┐|└──┘"},
+      {"three lines indented alike are kept, though they look centred",
+       {" C-3 01 ... | --- .. ... | E-3 02 ...", " --- .. ... | --- .. ... | --- .. ...",
+        " G-3 01 ... | C-2 03 ... | G-3 02 ..."},
+       "K: C-3 01 ... | --- .. ... | E-3 02 ...| --- .. ... | --- .. ... | --- .. ...| G-3 01 ... "
+       "| C-2 03 ... | G-3 02 ..."},
+      {"a heading of two lines", {"      Kurs programowania grafiki", "               Lekcja 1"},
+       "H:Kurs programowania grafiki Lekcja 1"},
   };
   for (const Case& c : cases) {
     int control = -1;

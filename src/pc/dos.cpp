@@ -261,6 +261,8 @@ void Dos::Write(Regs& r) {
   for (uint16_t i = 0; i < r.cx; ++i)
     bytes[i] = *machine_.Mem(r.ds, static_cast<uint16_t>(r.dx + i));
   if (r.bx == 1) {
+    // The console shows it, through the BIOS's teletype, as it goes to the host.
+    for (uint8_t b : bytes) machine_.videoBios().Teletype(b, machine_.Now());
     machine_.host().Stdout(bytes.data(), bytes.size());
   } else if (r.bx == 2) {
     machine_.host().Note(std::string(bytes.begin(), bytes.end()));

@@ -6,6 +6,7 @@
 #include "pc/dos.h"
 #include "pc/interrupts.h"
 #include "pc/music_player.h"
+#include "pc/vga_registers.h"
 
 namespace pc {
 namespace {
@@ -19,7 +20,10 @@ constexpr uint8_t kKeyboardVector = 9;
 }  // namespace
 
 Machine::Machine(Host& host, MachineConfig config)
-    : host_(host), config_(std::move(config)), memory_(1 << 20, 0) {
+    : host_(host),
+      config_(std::move(config)),
+      memory_(1 << 20, 0),
+      videoBios_(vga_, &memory_[FarPtr{video_bios::kDataSegment, 0}.Linear()]) {
   // Every vector points at an IRET in the BIOS, the keyboard's at the BIOS keyboard handler.
   for (int v = 0; v < 256; ++v) {
     Poke16(0, static_cast<uint16_t>(v * 4), kBiosIretOff);
@@ -29,8 +33,8 @@ Machine::Machine(Host& host, MachineConfig config)
   if (config_.mouseDriver) mouse_ = std::make_unique<MouseDriver>();
   dos_ = std::make_unique<Dos>(*this, config_.dir, config_.heapBytes);
   if (config_.musicPlayer) InstallResident(music_call::kVector, MakeMusicPlayer());
-  nextFrame_ = vga_.NextRetraceStart(0);
-  UpdateDeadline();
+  videoBios_.SetMode(0x03, 0);  // what the BIOS leaves after power-on
+  FollowBeam();
 }
 
 Machine::~Machine() = default;
@@ -90,7 +94,10 @@ void Machine::Out(uint16_t port, uint8_t value) {
       keyboard_.WriteControl(value);
       break;
     default:
-      if (port >= 0x3C0 && port <= 0x3DF) vga_.Out(port, value);
+      if (port >= 0x3C0 && port <= 0x3DF) {
+        vga_.Out(port, value, now_);
+        if (vga_.TimingChanges() != timingChanges_) FollowBeam();
+      }
       break;
   }
   InterruptPoint();
@@ -103,12 +110,7 @@ void Machine::Int(uint8_t vector, Regs& regs) {
   if (trace) trace(frames_, vector, regs.ax);
   switch (vector) {
     case 0x10:
-      if (regs.ah() == 0) {
-        vga_.SetMode(regs.al());
-        // The new mode's beam has its retrace on another line.
-        nextFrame_ = vga_.NextRetraceStart(now_);
-        UpdateDeadline();
-      }
+      VideoInterrupt(regs);
       break;
     case 0x21:
       dos_->Interrupt(regs);
@@ -133,6 +135,39 @@ void Machine::Int(uint8_t vector, Regs& regs) {
       break;
   }
   InterruptPoint();
+}
+
+void Machine::VideoInterrupt(Regs& regs) {
+  switch (regs.ah()) {
+    case video_bios::kSetMode:
+      if (videoBios_.SetMode(regs.al(), now_)) FollowBeam();
+      break;
+    case video_bios::kSetCursor:
+      videoBios_.SetCursor(regs.dx >> 8, regs.dx & 0xFF, now_);
+      break;
+    case video_bios::kReadCursor:
+      regs.dx = static_cast<uint16_t>(videoBios_.CursorRow() << 8 | videoBios_.CursorColumn());
+      regs.cx = static_cast<uint16_t>(vga_.Crtc(vga_reg::crtc::kCursorStart) << 8 |
+                                      vga_.Crtc(vga_reg::crtc::kCursorEnd));
+      break;
+    case video_bios::kTeletype:
+      videoBios_.Teletype(regs.al(), now_);
+      break;
+    case video_bios::kReadMode:
+      regs.ax = static_cast<uint16_t>(
+          memory_[FarPtr{video_bios::kDataSegment, video_bios::kColumns}.Linear()] << 8 |
+          videoBios_.Mode());
+      regs.bx &= 0x00FF;  // page 0
+      break;
+    default:
+      break;
+  }
+}
+
+void Machine::FollowBeam() {
+  timingChanges_ = vga_.TimingChanges();
+  nextFrame_ = vga_.NextRetraceStart(now_);
+  UpdateDeadline();
 }
 
 void Machine::EnableInterrupts() {
@@ -171,6 +206,20 @@ void Machine::Stop() { End(124, EndReason::Stopped); }
 
 void Machine::End(int code, EndReason reason) { throw ProgramEnd{code, reason}; }
 
+bool Machine::PresentLastScreen() {
+  if (!videoBios_.ShowsText()) return false;
+  // No Service: the program has ended and takes no more input.
+  now_ = std::max(now_, nextFrame_);
+  nextFrame_ = vga_.NextRetraceStart(now_);
+  ++frames_;
+  vga_.RenderChanges(frame_);
+  ++frame_.serial;
+  vga_.ClearDirty();
+  host_.Sync(now_, now_);
+  host_.Present(frame_);
+  return true;
+}
+
 void Machine::CheckQuit() {
   if (quitRequested_ && !quitDelivered_) {
     quitDelivered_ = true;
@@ -194,16 +243,42 @@ void Machine::IdlePoint() {
     repeatFrame_ = frames_;
     return;
   }
+  // Until something is due the program would only poll again and find the same. A host that
+  // follows the waiting program frame by frame (a script counting them, a trace) gets the
+  // program back at every frame; otherwise the clock goes on through every frame that shows
+  // nothing new without it, and the host sleeps until something is due.
+  idling_ = !host_.FollowsIdleFrames();
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{idling_};
   SetHostNext(host_.Service(*this, now_, !keyboard_.HasPending()));
   UpdateDeadline();
   CheckQuit();
-  if (inputSinceIdle_) return;
-  uint64_t next = std::min({nextFrame_, hostNext_, keyboard_.NextDue()});
-  if (next > now_) {
-    uint64_t reached = host_.Sync(now_, next);
-    if (reached > now_) Spend(reached - now_);
-  }
   InterruptPoint();
+  // A byte due that could not be delivered (the program masked the keyboard) is the program's
+  // to sort out.
+  if (inputSinceIdle_ || keyboard_.NextDue() <= now_) return;
+  uint64_t wake = std::min({hostNext_, keyboard_.NextDue(), now_ + kLongestIdleNs});
+  if (!idling_ || vga_.Dirty()) wake = std::min(wake, nextFrame_);
+  for (auto& [v, r] : residents_) wake = std::min(wake, r->NextDue());
+  if (wake > now_) PassIdleTime(host_.Sync(now_, wake));
+  if (idling_)
+    for (auto& [v, r] : residents_) r->Advance(*this, now_);
+  InterruptPoint();
+}
+
+void Machine::PassIdleTime(uint64_t until) {
+  // Step by step, so that every frame and host event happens at its own time and the first
+  // input to arrive ends the wait.
+  while (now_ < until && !inputSinceIdle_) {
+    uint64_t step = std::min(until, deadline_);
+    uint64_t key = keyboard_.NextDue();
+    if (key <= now_) break;
+    Spend(std::min(step, key) - now_);
+    CheckQuit();
+    InterruptPoint();
+  }
 }
 
 void Machine::CatchUp() {
@@ -214,7 +289,7 @@ void Machine::CatchUp() {
       StartFrame();
     } else {
       // The host has input due before the next frame (a key release, say): hand it over now.
-      SetHostNext(host_.Service(*this, now_, false));
+      SetHostNext(host_.Service(*this, now_, WaitingForInput()));
       CheckQuit();
     }
     UpdateDeadline();
@@ -237,9 +312,10 @@ void Machine::StartFrame() {
   // clock reaches the retrace, as it does after an idle wait, so that the last picture of an
   // animation is not a frame later than the others.
   for (auto& [v, r] : residents_) r->Advance(*this, now_);
-  host_.Sync(now_, now_);
+  // In the idle point the host has already slept past this frame.
+  if (!idling_) host_.Sync(now_, now_);
   host_.Present(frame_);
-  SetHostNext(host_.Service(*this, now_, false));
+  SetHostNext(host_.Service(*this, now_, WaitingForInput()));
   CheckQuit();
 }
 

@@ -11,6 +11,7 @@
 #include "pc/keyboard.h"
 #include "pc/mouse.h"
 #include "pc/vga.h"
+#include "pc/vga_bios.h"
 
 namespace pc {
 
@@ -51,6 +52,9 @@ class Resident {
     (void)machine;
     (void)now;
   }
+  // The virtual time by which it needs Advance again, while nothing else would call it (the
+  // sound it rendered ahead runs low); the waiting machine wakes for it.
+  virtual uint64_t NextDue() const { return UINT64_MAX; }
 };
 
 struct MachineConfig {
@@ -119,6 +123,10 @@ class Machine {
   void RequestQuit();  // the window was closed: the program ends in order at the next point
   void Stop();         // end the run now (time limit)
   [[noreturn]] void End(int code, EndReason reason = EndReason::Exit);
+  // After the program's end: when it left characters on the text screen (a message), the
+  // monitor shows them at the next retrace, which this presents as one more frame. False, and
+  // nothing presented, when the screen holds none.
+  bool PresentLastScreen();
 
   // --- state, for the runner, tools and tests ---------------------------------------------
   uint64_t Now() const { return now_; }
@@ -126,6 +134,8 @@ class Machine {
   const Frame& LastFrame() const { return frame_; }
   Vga& vga() { return vga_; }
   const Vga& vga() const { return vga_; }
+  video_bios::VideoBios& videoBios() { return videoBios_; }
+  const video_bios::VideoBios& videoBios() const { return videoBios_; }
   KeyboardController& keyboard() { return keyboard_; }
   Pic& pic() { return pic_; }
   MouseDriver* mouse() { return mouse_.get(); }
@@ -138,6 +148,9 @@ class Machine {
   // One line per software interrupt the program raises: (frame, vector, ax on entry).
   std::function<void(uint64_t, uint8_t, uint16_t)> trace;
 
+  // The longest the idle point sleeps without a look at the host.
+  static constexpr uint64_t kLongestIdleNs = 1'000'000'000;
+
   // Moves the clock on by `ns`, rendering frames and delivering what falls due on the way.
   void Spend(uint64_t ns) {
     now_ += ns;
@@ -149,6 +162,8 @@ class Machine {
 
  private:
   void CatchUp();
+  void PassIdleTime(uint64_t until);
+  bool WaitingForInput() const { return idling_ && !keyboard_.HasPending(); }
   void StartFrame();
   void InterruptPoint() {
     if (irqCheck_) DeliverKeyboardIrq();
@@ -158,11 +173,15 @@ class Machine {
   void SetHostNext(uint64_t next);
   void BiosKeyboardHandler();
   void CheckQuit();
+  void VideoInterrupt(Regs& regs);
+  void FollowBeam();  // the next frame where the adapter's timing now puts it
 
   Host& host_;
   MachineConfig config_;
   std::vector<uint8_t> memory_;
   Vga vga_;
+  video_bios::VideoBios videoBios_;
+  uint32_t timingChanges_ = 0;  // the adapter's, when nextFrame_ was last worked out
   KeyboardController keyboard_;
   Pic pic_;
   std::unique_ptr<MouseDriver> mouse_;
@@ -179,6 +198,7 @@ class Machine {
   bool interruptsEnabled_ = true;
   bool irqCheck_ = false;
   bool inputSinceIdle_ = false;
+  bool idling_ = false;                // inside the idle point, waiting for input
   bool buttonSeen_ = false;            // a mouse poll since the last idle point found a button down
   uint64_t repeatFrame_ = UINT64_MAX;  // the frame of the last idle point a held button skipped
   bool quitRequested_ = false;

@@ -179,8 +179,12 @@ TEST(HeadlessHostTest, SnapWritesTheLastFrame) {
   struct Case {
     uint8_t mode;
     int width, height;
+    std::set<util::Rgb> colours;  // freshly set modes show black, text mode its cursor too
   };
-  for (const Case& c : {Case{0x10, 640, 350}, Case{0x13, 320, 200}, Case{0x03, 640, 400}}) {
+  const Case kCases[] = {{0x10, 640, 350, {{0, 0, 0}}},
+                         {0x13, 320, 200, {{0, 0, 0}}},
+                         {0x03, 720, 400, {{0, 0, 0}, {0xAA, 0xAA, 0xAA}}}};
+  for (const Case& c : kCases) {
     TempDir dir;
     Streams s;
     Seen seen;
@@ -192,8 +196,7 @@ TEST(HeadlessHostTest, SnapWritesTheLastFrame) {
     auto picture = testing_support::ReadRgbPng(dir / "shots" / "shot.png");
     EXPECT_EQ(picture.width, c.width);
     EXPECT_EQ(picture.height, c.height);
-    // Freshly set modes show black.
-    EXPECT_EQ(picture.Colours(), (std::set<util::Rgb>{{0, 0, 0}})) << int{c.mode};
+    EXPECT_EQ(picture.Colours(), c.colours) << int{c.mode};
   }
 }
 

@@ -118,7 +118,7 @@ class TitleRun : public testing::Test {
 
   static Event Snapshot(pc::Machine& machine) {
     Event e;
-    e.mode = machine.vga().Mode();
+    e.mode = machine.videoBios().Mode();
     for (int j = 0; j < 768; ++j) e.dac[j] = machine.vga().Dac(j / 3, j % 3);
     return e;
   }

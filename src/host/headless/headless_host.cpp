@@ -98,6 +98,12 @@ int HeadlessHost::Run(const ProgramMain& program) {
   }
   pc::ProgramEnd end = program(machine);
   FinishSound(machine);
+  if (end.reason == pc::EndReason::Exit && !failure_) {
+    try {
+      machine.PresentLastScreen();  // a message left on the text screen
+    } catch (const pc::ProgramEnd&) {  // --record could not write it: failure_ says so
+    }
+  }
   FinishVideo();
   machine_ = nullptr;
   std::fflush(out_);

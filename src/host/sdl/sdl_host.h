@@ -41,22 +41,31 @@ class SdlHost : public pc::Host {
   // when there is no display to open a window on.
   bool Open(std::string& error);
 
+  // After the program's end with a message on its screen: keeps the last picture in the
+  // window, as a DOS screen kept it, until a key, a click or closing the window.
+  void HoldPicture();
+
   void Present(const pc::Frame& frame) override;
   uint64_t Service(pc::Machine& machine, uint64_t now, bool idle) override;
   uint64_t Sync(uint64_t now, uint64_t until) override;
+  bool FollowsIdleFrames() const override { return false; }
   void Stdout(const uint8_t* data, size_t size) override;
   void Audio(const int16_t* samples, size_t frames) override;
   int AudioRate() const override { return kAudioRate; }
-  bool WantsAudio() const override { return audio_ != 0; }  // muted: no music is rendered
+  bool WantsAudio() const override { return audioWanted_; }  // muted: no music is rendered
+  uint64_t AudioLeadNs() const override { return 400'000'000; }
 
  private:
   static constexpr int kAudioRate = 48000;
 
   void OpenAudio();
+  bool OpenAudioDevice();
   static bool Wanted(const SDL_Event& e);
   // Moves SDL's queued events to ours; true when one of them was input or a window change.
   bool Drain();
   void Handle(pc::Machine& machine, const SDL_Event& e, uint64_t now);
+  // The host's own keys (fullscreen, screenshot): done here, true; the rest are the machine's.
+  bool HostKey(SDL_Scancode key, uint16_t mod);
   void KeyDown(pc::Machine& machine, SDL_Scancode key, uint16_t mod, uint64_t now);
   void KeyUp(pc::Machine& machine, SDL_Scancode key, uint64_t now);
   void ReleaseAllKeys(pc::Machine& machine, uint64_t now);
@@ -92,7 +101,8 @@ class SdlHost : public pc::Host {
   Size nativeSize_, prescaledSize_;
   bool targets_ = false;            // the renderer can draw into textures
   uint64_t presentIntervalNs_ = 0;  // with vsync: about one refresh of the display
-  SDL_AudioDeviceID audio_ = 0;
+  SDL_AudioDeviceID audio_ = 0;     // open once there is sound to play
+  bool audioWanted_ = false;
   AudioQueue audioQueue_;
 
   pc::Frame shown_;               // the machine's latest picture

@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstring>
 
+#include "pc/interrupts.h"
 #include "util/atomic_file.h"
 #include "util/png.h"
 #include "util/text.h"
@@ -145,7 +146,7 @@ void HeadlessHost::FinishTrace() {
 void HeadlessHost::FinishSound(pc::Machine& m) {
   // The sound of the last moments, up to the end of the run.
   if (WantsAudio()) {
-    if (pc::Resident* player = m.ResidentAt(0x66)) player->Advance(m, m.Now());
+    if (pc::Resident* player = m.ResidentAt(pc::music_call::kVector)) player->Advance(m, m.Now());
   }
   if (!audio_) return;
   try {

@@ -28,11 +28,6 @@ void PrepareFolder(const fs::path& dir, const std::string& what) {
   util::RemoveStaleTemporaries(dir);
 }
 
-// The folder of an output file, rid of what a killed run left there.
-void PrepareFileFolder(const fs::path& file) {
-  util::RemoveStaleTemporaries(file.parent_path().empty() ? fs::path(".") : file.parent_path());
-}
-
 }  // namespace
 
 HeadlessHost::HeadlessHost(Options options, std::FILE* out, std::FILE* err)
@@ -60,7 +55,7 @@ void HeadlessHost::Prepare() {
     const fs::path& path = *options_.trace;
     if (fs::is_directory(path, ec)) throw UsageError("--trace " + path.string() + ": is a folder");
     try {
-      PrepareFileFolder(path);
+      util::RemoveStaleTemporariesBeside(path);
       trace_ = std::make_unique<util::AtomicFile>(path);
     } catch (const std::runtime_error& e) {
       throw UsageError(std::string("--trace ") + e.what());
@@ -70,7 +65,7 @@ void HeadlessHost::Prepare() {
     const fs::path& path = *options_.audio;
     if (fs::is_directory(path, ec)) throw UsageError("--audio " + path.string() + ": is a folder");
     try {
-      PrepareFileFolder(path);
+      util::RemoveStaleTemporariesBeside(path);
       audio_ = std::make_unique<WavWriter>(path, static_cast<uint32_t>(AudioRate()));
     } catch (const std::runtime_error& e) {
       throw UsageError(std::string("--audio ") + e.what());

@@ -121,6 +121,15 @@ class MusicPlayer : public Resident {
       Fail(machine, "music: cannot read \"" + name + "\"; playing nothing");
       return;
     }
+    if (!machine.host().WantsAudio()) {
+      // Nobody hears it: the file is looked at as a module is, but not loaded, which would cost
+      // more than the rest of a short run.
+      if (openmpt::probe_file_header(openmpt::probe_file_header_flags_default, data.data(),
+                                     data.size()) != openmpt::probe_file_header_result_success)
+        Fail(machine,
+             "music: \"" + name + "\" is not a module the player can play; playing nothing");
+      return;
+    }
     try {
       // No dither: the same run gives the same sound, sample for sample.
       std::map<std::string, std::string> ctls{{"dither", "0"}};

@@ -57,8 +57,10 @@ void RemoveTree(int at, const char* name, int depth) {
         auto* e = reinterpret_cast<Entry*>(buffer + at2);
         at2 += e->reclen;
         if (std::strcmp(e->name, ".") == 0 || std::strcmp(e->name, "..") == 0) continue;
-        if (e->type == DT_DIR && depth < 8) RemoveTree(fd, e->name, depth + 1);
-        else unlinkat(fd, e->name, 0);
+        if (e->type == DT_DIR && depth < 8)
+          RemoveTree(fd, e->name, depth + 1);
+        else
+          unlinkat(fd, e->name, 0);
         removed = true;
       }
     }
@@ -177,9 +179,10 @@ void AtomicFile::Write(std::span<const uint8_t> bytes) {
     failed_ = true;
 }
 
-void AtomicFile::Commit() {
+void AtomicFile::Commit(bool durable) {
   if (!file_) throw std::runtime_error(target_.string() + ": written already");
-  bool ok = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_) && fsync(fileno(file_)) == 0;
+  bool ok = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_) &&
+            (!durable || fsync(fileno(file_)) == 0);
   int error = errno;
   ok = std::fclose(file_) == 0 && ok;
   if (ok) error = 0;
@@ -201,10 +204,10 @@ void AtomicFile::Commit() {
   if (!ok) Fail(target_, "cannot write", error ? error : EIO);
 }
 
-void WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes) {
+void WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes, bool durable) {
   AtomicFile file(path);
   file.Write(bytes);
-  file.Commit();
+  file.Commit(durable);
 }
 
 StagingFolder::StagingFolder(const fs::path& target) {

@@ -104,8 +104,7 @@ void CheckNotAnInput(const util::InputLog& inputs, const std::string& output) {
 // Whatever an output replaces must be a regular file, and what a killed run left beside it goes.
 void PrepareOutput(const std::string& output) {
   util::CheckOutputTarget(output);
-  fs::path folder = fs::path(output).parent_path();
-  util::RemoveStaleTemporaries(folder.empty() ? fs::path(".") : folder);
+  util::RemoveStaleTemporariesBeside(output);
 }
 
 // The output's folder, made when it is missing (just before the output is written, so that a
@@ -138,7 +137,10 @@ int Build(const std::string& manifestPath, const std::string& output, bool allow
   util::InputLog inputs;
   authoring::Manifest m = authoring::ReadManifest(ManifestIn(manifestPath));
   m.allowOutside = allowOutside;
-  std::vector<uint8_t> bytes = authoring::BuildFromManifest(m);
+  std::vector<std::string> warnings;
+  std::vector<uint8_t> bytes = authoring::BuildFromManifest(m, &warnings);
+  for (const std::string& w : warnings)
+    std::fprintf(stderr, "lumo-issue: warning: %s\n", util::EscapeControlBytes(w).c_str());
   CheckNotAnInput(inputs, output);
   authoring::IssueCheck check = authoring::CheckIssue(bytes);
   if (!check.Sound()) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "host/sdl/placement.h"
 #include "pc/host.h"
 #include "pc/machine.h"
+#include "video/video_writer.h"
 
 namespace sdlhost {
 
@@ -47,7 +49,8 @@ class SdlHost : public pc::Host {
   void Stdout(const uint8_t* data, size_t size) override;
   void Audio(const int16_t* samples, size_t frames) override;
   int AudioRate() const override { return kAudioRate; }
-  bool WantsAudio() const override { return audio_ != 0; }  // muted: no music is rendered
+  // Muted: no music is rendered, unless a recording takes it.
+  bool WantsAudio() const override { return audio_ != 0 || recording_ != nullptr; }
 
  private:
   static constexpr int kAudioRate = 48000;
@@ -75,6 +78,14 @@ class SdlHost : public pc::Host {
   void FitToScreen();
   void SetIcon();
   void Screenshot();
+  // Ctrl+F12: a film of the session from the next frame on, or the end of it.
+  void ToggleRecording();
+  void StartRecording();
+  void StopRecording();
+  void Record(const pc::Frame& frame);
+  void RecordAudio(const int16_t* samples, size_t frames);
+  void RecordingFailed(const std::string& what);
+  void ShowTitle();
 
   bool CanDraw(uint64_t wall) const;
   void Draw(uint64_t wall);
@@ -125,6 +136,8 @@ class SdlHost : public pc::Host {
   ScreenPoint mouse_{kScreenWidth / 2, kScreenHeight / 2, false};
   bool cursorShown_ = true;
   int nextScreenshot_ = 1;
+  std::unique_ptr<video::VideoWriter> recording_;
+  bool recordingAsked_ = false;  // starts with the next frame, so that sound and picture align
 };
 
 }  // namespace sdlhost

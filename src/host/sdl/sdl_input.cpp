@@ -133,6 +133,10 @@ void SdlHost::KeyDown(pc::Machine& machine, SDL_Scancode key, uint16_t mod, uint
     ToggleFullscreen();
     return;
   }
+  if (key == SDL_SCANCODE_F12 && (mod & KMOD_CTRL)) {
+    ToggleRecording();
+    return;
+  }
   if (key == SDL_SCANCODE_F12) {
     Screenshot();
     return;

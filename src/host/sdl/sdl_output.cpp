@@ -16,6 +16,7 @@ void SdlHost::Stdout(const uint8_t* data, size_t size) {
 }
 
 void SdlHost::Audio(const int16_t* samples, size_t frames) {
+  RecordAudio(samples, frames);
   if (!audio_ || frames == 0) return;
   size_t queued = SDL_GetQueuedAudioSize(audio_) / kBytesPerFrame;
   AudioPlan plan = audioQueue_.Plan(queued, frames);

@@ -48,6 +48,16 @@ if(TOMLPP_FOUND)
   list(APPEND authoring_deps PkgConfig::TOMLPP)
 endif()
 lumo_library(lumo_authoring DIRS src/authoring DEPS ${authoring_deps})
+# The tools carry the sample's glyph sheet, the font a new issue starts with.
+set(font_png ${LUMO_ROOT}/sample/font/font.png)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${font_png})
+file(READ ${font_png} font_hex HEX)
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," font_bytes "${font_hex}")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/built_in_font.cpp CONTENT
+  "// Made by CMake from sample/font/font.png.\n#include <cstdint>\n#include <span>\n\n\
+namespace authoring {\nstd::span<const uint8_t> BuiltInFontPng() {\n\
+  static constexpr uint8_t kBytes[] = {${font_bytes}};\n  return kBytes;\n}\n}  // namespace authoring\n")
+target_sources(lumo_authoring PRIVATE ${CMAKE_BINARY_DIR}/built_in_font.cpp)
 if(TARGET PkgConfig::LIBZIP AND TARGET PkgConfig::NETTLE)
   # Web sites and books made from an issue.
   lumo_library(lumo_export DIRS src/export DEPS lumo_authoring PkgConfig::LIBZIP PkgConfig::NETTLE)

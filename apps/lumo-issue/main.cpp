@@ -16,6 +16,7 @@
 #include "authoring/issue_format.h"
 #include "authoring/issue_writer.h"
 #include "authoring/manifest.h"
+#include "authoring/new_issue.h"
 #include "authoring/verify.h"
 #include "export/export.h"
 #include "util/atomic_file.h"
@@ -107,11 +108,35 @@ void PrepareOutput(const std::string& output) {
   util::RemoveStaleTemporaries(folder.empty() ? fs::path(".") : folder);
 }
 
+// The output's folder, made when it is missing (just before the output is written, so that a
+// failed run leaves nothing).
+void MakeOutputFolder(const std::string& output) {
+  const fs::path folder = fs::path(output).parent_path();
+  std::error_code ec;
+  if (folder.empty() || fs::is_directory(folder, ec)) return;
+  fs::create_directories(folder, ec);
+  if (ec)
+    throw std::runtime_error(output + ": cannot make its folder " + folder.string() + ": " +
+                             ec.message() + "; nothing written");
+}
+
+// A manifest argument: the file, or a folder holding issue.toml.
+std::string ManifestIn(const std::string& given) {
+  std::error_code ec;
+  if (!fs::is_directory(given, ec)) return given;
+  const fs::path manifest = fs::path(given) / authoring::kManifestName;
+  if (!fs::exists(manifest, ec))
+    throw std::runtime_error(given + " is a folder without " + authoring::kManifestName +
+                             "; give the manifest itself, or make one with: lumo-issue new " +
+                             given);
+  return manifest.string();
+}
+
 int Build(const std::string& manifestPath, const std::string& output, bool allowBroken,
           bool allowOutside) {
   PrepareOutput(output);
   util::InputLog inputs;
-  authoring::Manifest m = authoring::ReadManifest(manifestPath);
+  authoring::Manifest m = authoring::ReadManifest(ManifestIn(manifestPath));
   m.allowOutside = allowOutside;
   std::vector<uint8_t> bytes = authoring::BuildFromManifest(m);
   CheckNotAnInput(inputs, output);
@@ -122,6 +147,12 @@ int Build(const std::string& manifestPath, const std::string& output, bool allow
                  check.problems.size() == 1 ? "" : "s");
     for (const std::string& p : check.problems)
       std::fprintf(stderr, "  ! %s\n", util::EscapeControlBytes(p).c_str());
+    for (const std::string& a : check.missingArticles)
+      std::fprintf(stderr,
+                   "  hint: add an entry for %s to the manifest ([[entry]] name = %s, source = "
+                   "its text, convert = \"text\"), or give its contents row a source and the "
+                   "index entry options = { articles = true }\n",
+                   util::QuotedName(a).c_str(), util::QuotedName(a).c_str());
     if (!allowBroken) {
       std::fprintf(stderr,
                    "lumo-issue: refused, nothing written (--allow-broken writes it "
@@ -129,6 +160,7 @@ int Build(const std::string& manifestPath, const std::string& output, bool allow
       return kProblem;
     }
   }
+  MakeOutputFolder(output);
   authoring::WriteFileAtomically(output, bytes);
   authoring::DirectoryView d = authoring::ReadDirectory(bytes);
   std::printf("%s: %zu records, %zu bytes, directory at %lld%s\n",
@@ -138,7 +170,12 @@ int Build(const std::string& manifestPath, const std::string& output, bool allow
 }
 
 int Verify(const std::string& file) {
-  authoring::IssueCheck check = authoring::CheckIssue(ReadIssueFile(file));
+  const std::vector<uint8_t> bytes = ReadIssueFile(file);
+  if (std::optional<std::string> why = authoring::NotAnIssueFile(bytes)) {
+    std::printf("! %s\n%s: no issue file\n", why->c_str(), util::EscapeControlBytes(file).c_str());
+    return kProblem;
+  }
+  authoring::IssueCheck check = authoring::CheckIssue(bytes);
   for (const std::string& p : check.problems)
     std::printf("! %s\n", util::EscapeControlBytes(p).c_str());
   for (const std::string& n : check.notes)
@@ -150,8 +187,8 @@ int Verify(const std::string& file) {
     return kProblem;
   }
   std::printf(
-      "%s: sound: %u records, the %zu entries the reader opens by name and %u articles "
-      "of the index, all as the reader reads them\n",
+      "%s: no damage found: %u records, the %zu entries the reader opens by name and %u "
+      "articles of the index, all as the reader reads them\n",
       util::EscapeControlBytes(file).c_str(), check.records, authoring::RequiredEntries().size(),
       check.articles);
   return kOk;
@@ -181,16 +218,63 @@ int Extract(const std::string& file, const std::string& dir, bool force) {
   return kOk;
 }
 
+int New(const std::string& dir) {
+  try {
+    authoring::WriteNewIssue(dir);
+  } catch (const authoring::ExtractTargetError& e) {
+    std::cerr << "lumo-issue: " << util::EscapeControlBytes(e.what()) << "\n";
+    return kUsage;
+  }
+  const std::string shown = util::EscapeControlBytes(dir);
+  std::printf(
+      "%s: a new issue (issue.toml, contents.toml, texts/, art/, font/, music/). Build and read "
+      "it:\n"
+      "  lumo-issue build %s -o %s/reader/lumo.prg\n"
+      "  lumo-issue convert module %s/music/tune.score -o %s/reader/happy.mod\n"
+      "  lumo-setup %s/reader --music on\n"
+      "  lumo %s/reader\n",
+      shown.c_str(), shown.c_str(), shown.c_str(), shown.c_str(), shown.c_str(), shown.c_str(),
+      shown.c_str());
+  return kOk;
+}
+
 // One converter on one source, for a file that goes beside the issue rather than into it (the
 // module the music player loads).
-int Convert(const std::string& kind, const std::string& source, const std::string& output) {
+int Convert(const std::string& kind, const std::string& source, const std::string& output,
+            const std::vector<std::string>& given) {
+  std::string kinds;
+  bool known = false;
+  for (const authoring::Converter& c : authoring::Converters()) {
+    known = known || c.kind == kind;
+    kinds += (kinds.empty() ? "" : ", ") + c.kind;
+  }
+  if (!known) {
+    std::cerr << "lumo-issue: convert: no converter of kind " << util::QuotedName(kind)
+              << " (known kinds: " << kinds << ")\n";
+    return kUsage;
+  }
   authoring::ConvertOptions options;
   options.baseDir = std::filesystem::path(source).parent_path();
   options.entryName = std::filesystem::path(output).filename().string();
+  // Options as the manifest gives them, and files they name relative to the current folder.
+  for (const std::string& o : given) {
+    const size_t eq = o.find('=');
+    if (eq == std::string::npos || eq == 0) {
+      std::cerr << "lumo-issue: convert: --option " << util::QuotedName(o)
+                << " is not NAME=VALUE\n";
+      return kUsage;
+    }
+    options.values[o.substr(0, eq)] = authoring::OptionFromText(o.substr(eq + 1));
+  }
+  if (options.Has("palette")) {
+    const auto* p = std::get_if<std::string>(&options.values["palette"]);
+    if (p) options.values["palette"] = fs::absolute(*p).string();
+  }
   PrepareOutput(output);
   util::InputLog inputs;
   std::vector<uint8_t> bytes = authoring::ConvertSource(kind, source, options);
   CheckNotAnInput(inputs, output);
+  MakeOutputFolder(output);
   authoring::WriteFileAtomically(output, bytes);
   std::printf("%s: %zu bytes\n", util::EscapeControlBytes(output).c_str(), bytes.size());
   return kOk;
@@ -242,8 +326,14 @@ int main(int argc, char** argv) {
 
   std::string manifest, output;
   CLI::App* build = app.add_subcommand("build", "Builds an issue file from a TOML manifest.");
-  build->add_option("MANIFEST", manifest, "manifest (.toml)")->required()->check(CLI::ExistingFile);
-  build->add_option("-o,--output", output, "issue file to write")->required();
+  build->add_option("MANIFEST", manifest, "manifest (.toml), or a folder holding issue.toml")
+      ->required()
+      ->check(CLI::ExistingPath);
+  build->add_option("-o,--output", output, "issue file to write (its folder is made if missing)")
+      ->required();
+  build->footer("\n" + authoring::ManifestHelp() +
+                "A build reports every fault it finds, up to " +
+                std::to_string(authoring::kMostErrors) + ", and then writes nothing.");
   bool allowBroken = false, allowOutside = false;
   build->add_flag("--allow-broken", allowBroken,
                   "write the file even when the reader would stop on it (for test fixtures)");
@@ -271,6 +361,12 @@ int main(int argc, char** argv) {
   extract->add_option("DIR", extractDir, "folder to write (made if missing)")->required();
   extract->add_flag("--force", force, "write into a folder that is not empty");
 
+  std::string newDir;
+  CLI::App* fresh = app.add_subcommand(
+      "new", "Writes a new issue to edit into DIR: manifest, contents, one article a menu page, "
+             "placeholder pictures, the font and a short score. It builds as it is.");
+  fresh->add_option("DIR", newDir, "a new or empty folder")->required();
+
   std::string convertKind, convertSource, convertOutput;
   CLI::App* convert = app.add_subcommand(
       "convert", "Runs one converter (as a manifest entry names it) on SOURCE into FILE.");
@@ -278,6 +374,12 @@ int main(int argc, char** argv) {
       ->required();
   convert->add_option("SOURCE", convertSource, "its source")->required()->check(CLI::ExistingPath);
   convert->add_option("-o,--output", convertOutput, "file to write")->required();
+  std::vector<std::string> convertOptions;
+  convert->add_option("--option", convertOptions,
+                      "a converter option as in the manifest, NAME=VALUE (repeatable): "
+                      "--option width=640")
+      ->type_name("NAME=VALUE");
+  convert->footer("\nConverters and their options:\n" + authoring::ConvertersHelp());
 
   std::string exportFile, exportTitle, exportContents;
   lumo_export::ExportTargets exportTargets;
@@ -312,8 +414,15 @@ int main(int argc, char** argv) {
     if (*build) return Build(manifest, output, allowBroken, allowOutside);
     if (*verify) return Verify(verifyFile);
     if (*extract) return Extract(extractFile, extractDir, force);
-    if (*convert) return Convert(convertKind, convertSource, convertOutput);
+    if (*fresh) return New(newDir);
+    if (*convert) return Convert(convertKind, convertSource, convertOutput, convertOptions);
     if (*exportCommand) return Export(exportFile, exportTargets, exportTitle, exportContents);
+  } catch (const authoring::ConvertErrors& e) {
+    std::fflush(stdout);
+    for (const std::string& m : e.messages())
+      std::cerr << "lumo-issue: " << util::EscapeControlBytes(m) << "\n";
+    std::cerr << "lumo-issue: nothing written\n";
+    return kProblem;
   } catch (const std::exception& e) {
     std::fflush(stdout);
     std::cerr << "lumo-issue: " << util::EscapeControlBytes(e.what()) << "\n";

@@ -1,10 +1,5 @@
-// lumo-setup: writes the reader's configuration file "lumo.cfg", 12 bytes:
-//
-//   bytes 0-1   music word: 0 off, anything else on (we write 1)
-//   bytes 2-5   the music player's settings (volume, separation, interpolation, ramping)
-//   bytes 6-9   reserved, 0
-//   byte 10     colour scheme 0..9
-//   byte 11     reserved, 0
+// lumo-setup: writes the reader's configuration file "lumo.cfg", the 12-byte record of
+// pc/config_record.h (we write 1 for music on).
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -21,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/config_record.h"
 #include "pc/music_settings.h"
 #include "util/atomic_file.h"
 #include "util/text.h"
@@ -29,10 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kOk = 0, kProblem = 1, kUsage = 2;
-constexpr size_t kRecordBytes = 12;
-constexpr size_t kVolume = 2, kSeparation = 3, kInterpolation = 4, kRamping = 5, kScheme = 10;
-
-using Record = std::array<uint8_t, kRecordBytes>;
+using pc::config_record::kInterpolation, pc::config_record::kRamping,
+    pc::config_record::kSeparation, pc::config_record::kVolume;
+constexpr size_t kRecordBytes = pc::config_record::kBytes;
+constexpr size_t kScheme = pc::config_record::kColourScheme;
+using Record = pc::config_record::Record;
 
 // The reader sends the palette's channels to the colour registers in the scheme's order; this
 // is how each order looks.
@@ -118,7 +115,7 @@ std::string SchemeText(uint8_t s) {
 
 std::string Describe(const Record& r, const std::string& indent) {
   pc::MusicSettings m = pc::MusicSettingsFromRecord(r);
-  uint16_t word = static_cast<uint16_t>(r[0] | r[1] << 8);
+  uint16_t word = pc::config_record::MusicWord(r.data());
   auto line = [&](const char* what, const std::string& value) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%-15s", what);
@@ -233,14 +230,13 @@ bool AskAll(Record& r) {
     if (v) r[at] = *v;
     return v.has_value();
   };
-  bool on = (r[0] | r[1]) != 0;
+  bool on = pc::config_record::MusicWord(r.data()) != 0;
   std::optional<uint8_t> v = Ask("Music (on/off)", on ? "on" : "off", "off", 0, ParseMusic);
   if (!v) return false;
-  r[0] = *v;
-  r[1] = 0;
+  pc::config_record::SetMusicWord(r.data(), *v);
   std::cout << "Colour schemes:\n" << SchemeList();
   if (!ask(kScheme, "Colour scheme (0-9)", SchemeWord, "0", ParseScheme)) return false;
-  if (r[0] == 0) return true;  // the music bytes stay as they were
+  if (*v == 0) return true;  // the music bytes stay as they were
   return ask(kVolume, "Volume, percent (1-200, default 100)", PercentWord, "default",
              [](const std::string& s) { return ParsePercent(s, "the volume"); }) &&
          ask(kSeparation, "Stereo separation, percent (1-200, default 60)", PercentWord,
@@ -313,7 +309,7 @@ int main(int argc, char** argv) {
   Record record{};
   try {
     record = {};
-    if (music) record[0] = ParseMusic(*music);
+    if (music) pc::config_record::SetMusicWord(record.data(), ParseMusic(*music));
     if (scheme) record[kScheme] = ParseScheme(*scheme);
     if (volume) record[kVolume] = ParsePercent(*volume, "the volume");
     if (separation) record[kSeparation] = ParsePercent(*separation, "the separation");
@@ -388,7 +384,10 @@ int main(int argc, char** argv) {
   auto take = [&](const std::optional<std::string>& given, size_t at) {
     if (given) result[at] = record[at], any = true;
   };
-  if (music) result[0] = record[0], result[1] = 0, any = true;
+  if (music) {
+    pc::config_record::SetMusicWord(result.data(), pc::config_record::MusicWord(record.data()));
+    any = true;
+  }
   take(scheme, kScheme);
   take(volume, kVolume);
   take(separation, kSeparation);

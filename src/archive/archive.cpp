@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "archive/state.h"
+#include "pc/interrupts.h"
 #include "runtime/runtime.h"
 
 namespace lumo {
@@ -46,10 +47,11 @@ CountedString<255> UpperCaseName(Program& p, const CountedString<255>& Text) {
   CountedString<255>& work = VarsOf<ArchiveState>(p).WorkName;
   work = Text;
   pc::Regs r = p.Registers();
-  r.ax = 0x6521;  // capitalise string
+  r.set_ah(pc::dos_call::kCountry);
+  r.set_al(pc::dos_call::kCapitaliseString);
   r.dx = p.Address(work.chars).off;
   r.cx = work.length;
-  p.m.Int(0x21, r);
+  p.m.Int(pc::dos_call::kVector, r);
   return work;
 }
 

@@ -60,6 +60,13 @@ TextError::TextError(const std::string& source, int line, int column, const std:
       line_(line),
       column_(column) {}
 
+namespace {
+
+// Most such texts were saved in another encoding (a Windows or DOS code page).
+constexpr const char* kNotUtf8 = "; the file is not UTF-8: save it as UTF-8";
+
+}  // namespace
+
 std::u32string DecodeUtf8(std::string_view text, const std::string& source) {
   std::u32string out;
   out.reserve(text.size());
@@ -79,19 +86,19 @@ std::u32string DecodeUtf8(std::string_view text, const std::string& source) {
     } else if ((b0 & 0xF8) == 0xF0) {
       length = 4, c = b0 & 0x07, least = 0x10000;
     } else {
-      throw TextError(source, line, column, "invalid UTF-8 byte " + std::to_string(b0));
+      throw TextError(source, line, column, "invalid UTF-8 byte " + std::to_string(b0) + kNotUtf8);
     }
     if (text.size() - i < static_cast<size_t>(length))
-      throw TextError(source, line, column, "UTF-8 sequence cut off at the end of the text");
+      throw TextError(source, line, column, std::string("UTF-8 sequence cut off at the end of the text") + kNotUtf8);
     for (int k = 1; k < length; ++k) {
       const auto b = static_cast<uint8_t>(text[i + k]);
-      if ((b & 0xC0) != 0x80) throw TextError(source, line, column, "broken UTF-8 sequence");
+      if ((b & 0xC0) != 0x80) throw TextError(source, line, column, std::string("broken UTF-8 sequence") + kNotUtf8);
       c = (c << 6) | (b & 0x3F);
     }
-    if (c < least) throw TextError(source, line, column, "overlong UTF-8 sequence");
+    if (c < least) throw TextError(source, line, column, std::string("overlong UTF-8 sequence") + kNotUtf8);
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
       throw TextError(source, line, column,
-                      "UTF-8 sequence for no character (" + CharName(c) + ")");
+                      "UTF-8 sequence for no character (" + CharName(c) + ")" + kNotUtf8);
     out.push_back(c);
     i += length;
     if (c == U'\n') {

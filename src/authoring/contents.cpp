@@ -28,12 +28,7 @@ class Reader : public TomlReader {
   using TomlReader::TomlReader;
 
   Contents Read(std::string_view text) const {
-    toml::table root;
-    try {
-      root = toml::parse(text, sourceName());
-    } catch (const toml::parse_error& e) {
-      Fail(e.source(), std::string(e.description()));
-    }
+    toml::table root = Parse(text);
     OnlyKeys(root, {"section"}, "the contents");
     Contents c;
     const toml::node* sections = root.get("section");
@@ -69,6 +64,7 @@ class Reader : public TomlReader {
     a.entry = *entry;
     a.author = String(*t, "author").value_or("");
     a.source = String(*t, "source").value_or("");
+    a.line = static_cast<int>(n.source().begin.line);
     if (const toml::node* r = t->get("row")) {
       if (!r->is_integer() || r->as_integer()->get() < 0 || r->as_integer()->get() > 16)
         Fail(r, "row is a page row, 0 to 16");
@@ -85,6 +81,11 @@ class Reader : public TomlReader {
 std::string Describe(size_t section, const ContentsSection& s) {
   std::string d = "section " + std::to_string(section + 1);
   return s.name.empty() ? d : d + " (\"" + s.name + "\")";
+}
+
+// "contents.toml:12" where the file gives the article, else the file alone.
+std::string At(const std::string& sourceName, const ContentsArticle& a) {
+  return a.line ? sourceName + ":" + std::to_string(a.line) : sourceName;
 }
 
 // UTF-8 to code page bytes, typographic characters by their stand-ins.
@@ -183,7 +184,7 @@ std::vector<uint8_t> IndexFromContents(const Contents& contents, const std::stri
     int row = kPictureRows - 1;
     for (size_t i = 0; i < s.articles.size(); ++i) {
       const ContentsArticle& a = s.articles[i];
-      const std::string what = sourceName + ": " + Describe(p, s) + ", article " +
+      const std::string what = At(sourceName, a) + ": " + Describe(p, s) + ", article " +
                                std::to_string(i + 1) + " (\"" + a.title + "\")";
       auto fail = [&](const std::string& why) { throw std::runtime_error(what + ": " + why); };
       if (a.row && *a.row <= row)
@@ -269,8 +270,21 @@ std::optional<Contents> ContentsFromIndex(std::span<const uint8_t> bytes) {
   return c;
 }
 
-std::vector<uint8_t> ConvertIndex(const fs::path& source, const ConvertOptions&) {
-  return IndexFromContents(ReadContents(source), source.string());
+std::vector<uint8_t> ConvertIndex(const fs::path& source, const ConvertOptions& options) {
+  const Contents contents = ReadContents(source);
+  if (!options.Bool("articles", false)) {
+    std::vector<std::string> errors;
+    for (const ContentsSection& s : contents.sections)
+      for (const ContentsArticle& a : s.articles)
+        if (!a.source.empty())
+          errors.push_back(At(source.string(), a) + ": article \"" + a.title + "\": source \"" +
+                           a.source +
+                           "\" builds nothing here: give the index entry options = { articles "
+                           "= true } to make every article from its source, or remove it and "
+                           "make the entry in the manifest");
+    ThrowErrors(std::move(errors));
+  }
+  return IndexFromContents(contents, source.string());
 }
 
 std::vector<IssueEntry> IndexArticles(const fs::path& source, const ConvertOptions& options) {
@@ -279,18 +293,21 @@ std::vector<IssueEntry> IndexArticles(const fs::path& source, const ConvertOptio
   const fs::path base = source.parent_path();
   std::vector<IssueEntry> entries;
   std::map<std::string, std::string> made;  // entry -> its source
+  std::vector<std::string> errors;
   for (const ContentsSection& s : contents.sections) {
     for (const ContentsArticle& a : s.articles) {
-      const std::string what = source.string() + ": article \"" + a.title + "\"";
-      if (a.source.empty())
-        throw std::runtime_error(what +
-                                 " has no source; with the option \"articles\" every "
-                                 "article's entry is made from its source");
+      const std::string what = At(source.string(), a) + ": article \"" + a.title + "\"";
+      if (a.source.empty()) {
+        errors.push_back(what +
+                         " has no source; with the option \"articles\" every "
+                         "article's entry is made from its source");
+        continue;
+      }
       auto [it, added] = made.emplace(a.entry, a.source);
       if (!added) {
         if (it->second != a.source)
-          throw std::runtime_error(what + ": entry \"" + a.entry + "\" is made from both \"" +
-                                   it->second + "\" and \"" + a.source + "\"");
+          errors.push_back(what + ": entry \"" + a.entry + "\" is made from both \"" +
+                           it->second + "\" and \"" + a.source + "\"");
         continue;
       }
       ConvertOptions textOptions;
@@ -301,10 +318,11 @@ std::vector<IssueEntry> IndexArticles(const fs::path& source, const ConvertOptio
         const fs::path path = textOptions.Inside(a.source, "source");
         entries.push_back({a.entry, ConvertSource("text", path, textOptions), {}});
       } catch (const std::exception& x) {
-        throw std::runtime_error("article entry \"" + a.entry + "\": " + x.what());
+        AddErrors(errors, "article entry \"" + a.entry + "\": ", x);
       }
     }
   }
+  ThrowErrors(std::move(errors));
   return entries;
 }
 

@@ -45,6 +45,7 @@ struct ContentsArticle {
   std::string entry;
   std::string source;      // relative to the contents file; empty: none
   std::optional<int> row;  // none: the row after the article before it
+  int line = 0;            // where the contents file gives it, for messages; 0: not from a file
 };
 
 struct ContentsSection {
@@ -85,7 +86,8 @@ std::vector<uint8_t> IndexFromContents(const Contents& contents, const std::stri
 // before); nothing when the entry does not have that layout, so it is best kept as raw bytes.
 std::optional<Contents> ContentsFromIndex(std::span<const uint8_t> bytes);
 
-// Converter "index": contents TOML -> "artspis.dat". Option "articles" (see above).
+// Converter "index": contents TOML -> "artspis.dat". Option "articles" (see above); without it
+// an article's "source" would build nothing, and is refused.
 std::vector<uint8_t> ConvertIndex(const std::filesystem::path& source,
                                   const ConvertOptions& options);
 // The article entries that come with the index when its option "articles" is true, in the order

@@ -6,6 +6,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,6 +14,25 @@
 #include "authoring/issue_writer.h"
 
 namespace authoring {
+
+// A build goes on past its first fault, up to this many.
+inline constexpr size_t kMostErrors = 20;
+
+// Several faults found in one go; what() lists them a line each.
+class ConvertErrors : public std::runtime_error {
+ public:
+  explicit ConvertErrors(std::vector<std::string> messages);
+  const std::vector<std::string>& messages() const { return messages_; }
+
+ private:
+  std::vector<std::string> messages_;
+};
+
+// Collects faults: each one's message, after `where`; several of a ConvertErrors one by one.
+void AddErrors(std::vector<std::string>& errors, const std::string& where,
+               const std::exception& fault);
+// Throws ConvertErrors with `errors` (the first kMostErrors, and how many more) unless empty.
+void ThrowErrors(std::vector<std::string> errors);
 
 using OptionValue = std::variant<int64_t, double, bool, std::string>;
 
@@ -45,15 +65,27 @@ using ConvertFunction = std::vector<uint8_t> (*)(const std::filesystem::path& so
 using CompanionFunction = std::vector<IssueEntry> (*)(const std::filesystem::path& source,
                                                       const ConvertOptions& options);
 
+struct ConverterOption {
+  std::string name;
+  std::string what;  // one line for the help
+};
+
 struct Converter {
   std::string kind;
   ConvertFunction convert;
-  std::vector<std::string> options;  // the option names it accepts
+  std::string what;                      // one line for the help: the source and the entry
+  std::vector<ConverterOption> options;  // the options it accepts
   CompanionFunction companions = nullptr;
 };
 
 // Every converter there is.
 std::vector<Converter> Converters();
+// The converters, each with its options, as lines for a help text.
+std::string ConvertersHelp();
+
+// An option's value as written on a command line ("width=640"): what the text reads as in TOML
+// (an integer, a float, true or false, a quoted string), else the text itself.
+OptionValue OptionFromText(const std::string& text);
 
 // Runs the converter of `kind` on `source`. Throws std::runtime_error for an unknown kind, an
 // option the converter does not take, or a failure of the conversion.

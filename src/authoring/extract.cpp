@@ -73,10 +73,8 @@ DirectoryView CheckLayout(const std::vector<uint8_t>& file) {
   auto refuse = [](const std::string& why) { throw ExtractRefused(why); };
   if (static_cast<int64_t>(file.size()) > kLargestIssue)
     refuse("the file is larger than 2 GiB, beyond what an issue's offsets reach");
+  if (std::optional<std::string> why = NotAnIssueFile(file)) refuse(*why);
   DirectoryView d = ReadDirectory(file);
-  if (!d.headerWhole) refuse("the file ends inside its MZ header: it is no issue file");
-  if (!((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M')))
-    refuse("the file does not begin with \"MZ\": it is no issue file the builder makes");
   if (d.directoryAt < static_cast<int64_t>(kHeaderWordsEnd))
     refuse("the MZ header puts the directory at " + std::to_string(d.directoryAt) +
            ", inside the header itself");
@@ -191,17 +189,12 @@ Editable EditableForm(const std::string& name, std::span<const uint8_t> bytes,
   return Raw("");
 }
 
-// The index as contents, with each article's source where it was extracted as text.
-Editable IndexForm(const std::string& name, std::span<const uint8_t> bytes,
-                   const std::map<std::string, std::string>& textFiles) {
+// The index as contents. The articles' entries stay in the manifest, in their places in the
+// directory, so the contents name no sources.
+Editable IndexForm(const std::string& name, std::span<const uint8_t> bytes) {
   try {
     std::optional<Contents> contents = ContentsFromIndex(bytes);
     if (!contents) return Raw("not laid out as the menu's contents");
-    for (ContentsSection& s : contents->sections)
-      for (ContentsArticle& a : s.articles) {
-        auto it = textFiles.find(Upper(a.entry));
-        if (it != textFiles.end()) a.source = it->second;
-      }
     std::string text = FormatContents(*contents);
     std::vector<uint8_t> back = IndexFromContents(ParseContents(text, name), name);
     if (back.size() != bytes.size() || !std::equal(back.begin(), back.end(), bytes.begin()))
@@ -248,7 +241,6 @@ ExtractPlan Plan(const std::vector<uint8_t>& file, const std::set<uint32_t>& for
   };
 
   std::vector<Editable> forms;
-  std::map<std::string, std::string> textFiles;  // upper-case entry name -> its text file
   std::vector<std::string> names(d.records.size());
   std::optional<size_t> indexAt;
   for (const RecordView& r : d.records) {
@@ -261,7 +253,6 @@ ExtractPlan Plan(const std::vector<uint8_t>& file, const std::set<uint32_t>& for
       names[r.index] = "";  // named below, after the articles
     } else {
       names[r.index] = fileName(r, form.suffix);
-      if (form.kind == "text") textFiles.emplace(Upper(r.Name()), names[r.index]);
     }
     forms.push_back(std::move(form));
   }
@@ -269,7 +260,7 @@ ExtractPlan Plan(const std::vector<uint8_t>& file, const std::set<uint32_t>& for
     const RecordView& r = d.records[*indexAt];
     auto bytes = std::span<const uint8_t>(file).subspan(static_cast<size_t>(r.offset),
                                                         static_cast<size_t>(r.size));
-    forms[*indexAt] = IndexForm(r.Name(), bytes, textFiles);
+    forms[*indexAt] = IndexForm(r.Name(), bytes);
     names[r.index] = fileName(r, forms[*indexAt].suffix);
   }
 

@@ -3,6 +3,7 @@
 // the tools that inspect issue files.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,6 +67,10 @@ struct DirectoryView {
     return headerWhole && lastIndexWhole && missingRecords == 0 && MarkedRecords() == 0;
   }
 };
+
+// Why `file` is no issue file at all (too short for its header, no "MZ" at its start), or
+// nothing when it may be one.
+std::optional<std::string> NotAnIssueFile(const std::vector<uint8_t>& file);
 
 // Reads the directory of an issue file the way the reader's lookup does: bytes the file cannot
 // supply count as 0.

@@ -97,14 +97,7 @@ class Parser : public TomlReader {
   }
 
   Manifest Read(std::string_view text, const fs::path& baseDir) const {
-    toml::table root;
-    try {
-      root = toml::parse(text, sourceName());
-    } catch (const toml::parse_error& e) {
-      throw std::runtime_error(sourceName() + ":" + std::to_string(e.source().begin.line) + ":" +
-                               std::to_string(e.source().begin.column) + ": " +
-                               std::string(e.description()));
-    }
+    toml::table root = Parse(text);
     OnlyKeys(root, {"stub", "directory_at", "check_names", "entry"}, "the manifest");
     Manifest m;
     m.baseDir = baseDir;
@@ -122,7 +115,15 @@ class Parser : public TomlReader {
     if (!entries) Fail(nullptr, "the manifest lists no entries ([[entry]])");
     const toml::array* list = entries->as_array();
     if (!list) Fail(entries, "entries are written as [[entry]] tables");
-    for (const toml::node& n : *list) m.entries.push_back(Entry(n, baseDir));
+    std::vector<std::string> errors;
+    for (const toml::node& n : *list) {
+      try {
+        m.entries.push_back(Entry(n, baseDir));
+      } catch (const std::runtime_error& e) {
+        errors.push_back(e.what());
+      }
+    }
+    ThrowErrors(std::move(errors));
     return m;
   }
 };
@@ -149,6 +150,22 @@ std::string Value(const OptionValue& v) {
 }
 
 }  // namespace
+
+std::string ManifestHelp() {
+  return "The manifest (TOML), paths relative to its folder:\n"
+         "  stub = \"stub.exe\"        optional: the program before the archive (default: our own)\n"
+         "  directory_at = N          optional: pad the stub so the directory starts at N\n"
+         "  check_names = false       optional: store entry names byte for byte, unchecked\n"
+         "  [[entry]]                 one for each entry, in directory order:\n"
+         "    name = \"logo.raw\"       the entry's name (stored upper-cased)\n"
+         "    file = \"logo.raw\"       its bytes as they are, or\n"
+         "    source = \"logo.png\"     a source for\n"
+         "    convert = \"picture\"     a converter (below),\n"
+         "    options = { k = v }     with its options\n"
+         "    name_bytes = \"...\"      optional: all 12 stored name bytes, 24 hex digits\n"
+         "Converters and their options:\n" +
+         ConvertersHelp();
+}
 
 std::vector<uint8_t> ReadFileBytes(const fs::path& path, uint64_t limit, std::string_view format) {
   return util::ReadRegularFile(path, limit, format);
@@ -243,6 +260,7 @@ std::vector<uint8_t> EntryBytes(const Manifest& m, const ManifestEntry& e,
 
 std::vector<IssueEntry> LoadEntries(const Manifest& m) {
   std::vector<IssueEntry> entries;
+  std::vector<std::string> errors;
   // A palette that does not build is reported at its own entry.
   std::optional<Palette16> palette;
   try {
@@ -255,18 +273,25 @@ std::vector<IssueEntry> LoadEntries(const Manifest& m) {
     out.name = e.name;
     out.nameBytes = e.nameBytes;
     std::vector<IssueEntry> companions;
+    const std::string where = "entry " + std::to_string(i) + " \"" + e.name + "\": ";
     try {
       out.data = EntryBytes(m, e, palette);
+    } catch (const std::exception& x) {
+      AddErrors(errors, where, x);
+    }
+    try {
       if (!e.convert.empty()) {
         const ConvertOptions options = OptionsOf(m, e, palette);
         companions = CompanionEntries(e.convert, options.Inside(e.source, "source"), options);
       }
     } catch (const std::exception& x) {
-      throw std::runtime_error("entry " + std::to_string(i) + " \"" + e.name + "\": " + x.what());
+      // The entry's own fault is said once.
+      if (errors.empty() || errors.back() != where + x.what()) AddErrors(errors, where, x);
     }
     entries.push_back(std::move(out));
     for (IssueEntry& c : companions) entries.push_back(std::move(c));
   }
+  ThrowErrors(std::move(errors));
   return entries;
 }
 

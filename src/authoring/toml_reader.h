@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "authoring/codepage852.h"
+
 namespace authoring {
 
 class TomlReader {
@@ -26,13 +28,26 @@ class TomlReader {
     Fail(at ? at->source() : toml::source_region{}, message);
   }
 
-  // A misspelt key is refused, not ignored.
+  // The text as TOML; text that is not UTF-8 is said to be so, where it first fails.
+  toml::table Parse(std::string_view text) const {
+    DecodeUtf8(text, sourceName_);
+    try {
+      return toml::parse(text, sourceName_);
+    } catch (const toml::parse_error& e) {
+      Fail(e.source(), std::string(e.description()));
+    }
+  }
+
+  // A misspelt key is refused, not ignored, and the keys there are are named.
   void OnlyKeys(const toml::table& t, std::initializer_list<std::string_view> keys,
                 const std::string& what) const {
     for (auto&& [key, node] : t) {
       (void)node;
-      if (std::find(keys.begin(), keys.end(), key.str()) == keys.end())
-        Fail(key.source(), what + " has no key \"" + std::string(key.str()) + "\"");
+      if (std::find(keys.begin(), keys.end(), key.str()) != keys.end()) continue;
+      std::string known;
+      for (std::string_view k : keys) known += (known.empty() ? "" : ", ") + std::string(k);
+      Fail(key.source(), what + " has no key \"" + std::string(key.str()) +
+                             "\" (it knows " + known + ")");
     }
   }
 

@@ -226,6 +226,7 @@ IssueCheck CheckIssue(const std::vector<uint8_t>& file) {
       const RecordView* r = FindRecord(d, item.fileName);
       if (!r) {
         missing(place + " names " + util::QuotedName(item.fileName) + ", which");
+        c.missingArticles.push_back(item.fileName);
         continue;
       }
       if (!seen.insert(r).second || r->dataOutside) continue;

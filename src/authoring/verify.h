@@ -24,6 +24,7 @@ struct IssueCheck {
   std::vector<std::string> notes;     // worth knowing, harmless to the reader
   uint32_t records = 0;               // directory records
   uint32_t articles = 0;              // distinct article entries the index names
+  std::vector<std::string> missingArticles;  // entries the index names and the archive lacks
   bool Sound() const { return problems.empty(); }
 };
 

@@ -5,13 +5,13 @@
 
 namespace lumo {
 
-// Every use of the video adapter and the video BIOS goes through these operations.
-// Ports: attribute 3C0h, sequencer 3C4h/3C5h, DAC 3C8h/3C9h, graphics 3CEh/3CFh, CRT 3D4h/3D5h,
-// input status 3DAh.
+// Every use of the video adapter and the video BIOS goes through these operations; the ports
+// and registers they program are those of pc/vga_registers.h.
 void SetVideoMode(Program& p, uint8_t mode);
 void WaitVerticalRetrace(Program& p);
 void WaitScanLines(Program& p, uint16_t n);
 void SetAttributeColour(Program& p, uint8_t index, uint8_t value);
+void SetDacColour(Program& p, uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
 void LoadDac256(Program& p, const uint8_t* palette);  // 768 bytes
 void SetLineWidth(Program& p, uint16_t bytes);
 void SetSplitLine(Program& p, uint16_t line);
@@ -28,8 +28,8 @@ void CopyVideo(Program& p, uint16_t from, uint16_t to, uint16_t count);
 
 namespace lumo {
 
-// Bare accesses of the video window, for the few places that move latches on their own terms
-// (the software pointer's save and restore).
+// Bare accesses of the video window, for the places that move latches on their own terms (the
+// software pointer's save and restore) or work a byte a pixel (the 256-colour title pictures).
 uint8_t ReadVideoByte(Program& p, uint16_t offset);
 void StoreVideoByte(Program& p, uint16_t offset, uint8_t value);
 

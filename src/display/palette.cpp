@@ -9,7 +9,6 @@
 namespace lumo {
 namespace {
 
-constexpr uint16_t kDacWriteIndex = 0x3C8, kDacData = 0x3C9;
 constexpr int kColours = 16;
 constexpr int kPaletteBytes = 3 * kColours;
 constexpr int kFadeSteps = 26;
@@ -52,9 +51,9 @@ void LoadDac16(Program& p) {
   const DisplayState& d = VarsOf<DisplayState>(p);
   WaitVerticalRetrace(p);
   for (int i = 0; i < kColours; ++i) {
-    p.m.Out(kDacWriteIndex, static_cast<uint8_t>(i));
     // The sources are components 0..2; the remainder only keeps a stray byte inside the entry.
-    for (uint8_t source : d.ChannelOrder) p.m.Out(kDacData, d.WorkPalette[3 * i + source % 3]);
+    auto component = [&](int c) { return d.WorkPalette[3 * i + d.ChannelOrder[c] % 3]; };
+    SetDacColour(p, static_cast<uint8_t>(i), component(0), component(1), component(2));
   }
 }
 

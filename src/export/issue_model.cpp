@@ -12,7 +12,7 @@
 #include "authoring/issue_format.h"
 #include "authoring/packed.h"
 #include "authoring/palette.h"
-#include "authoring/verify.h"
+#include "export/web_font.h"
 #include "util/text.h"
 
 namespace lumo_export {
@@ -80,6 +80,13 @@ class ModelReader {
     }
     ReadPalette();
     ReadPictures();
+    if (auto font = Entry("fnt.fnt", "the issue's font (a monospaced one instead)")) {
+      if (font->size() == 4096)
+        m_.font = BitmapFontTtf(*font, "Lumo Issue");
+      else
+        Skip("the issue's font (a monospaced one instead): fnt.fnt holds " +
+             std::to_string(font->size()) + " bytes, not 4096");
+    }
     m_.sections.resize(kMenuPages);
     for (int p = 0; p < kMenuPages; ++p) {
       Section& s = m_.sections[p];

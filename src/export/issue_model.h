@@ -79,6 +79,7 @@ struct IssueModel {
   std::array<Picture, 2> titles;     // the magazine's cover, then the issue's title
   Picture frame;                     // the page frame as shown: rows 200 and 201 left out
   std::array<Picture, 6> sectionPictures;
+  std::vector<uint8_t> font;         // the issue's font as TrueType; empty: none
   std::vector<Article> articles;     // each entry once, in menu order
   std::vector<Section> sections;     // the seven menu pages
   std::vector<std::string> skipped;  // one line each: what is missing from the export, and why

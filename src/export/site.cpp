@@ -52,6 +52,21 @@ std::string Stylesheet(const IssueModel& m) {
       "pre { font: inherit; white-space: pre-wrap; overflow-wrap: anywhere; }\n"
       "nav { display: flex; flex-wrap: wrap; justify-content: space-between; gap: 0.5rem 1rem; }\n"
       "nav a { padding: 0.25rem 0; }\n";
+  if (!m.font.empty())
+    // The issue's own letters where the screen is wide enough for 38 of them at twice their
+    // size: whole multiples of their pixels keep them sharp, so every size here is one.
+    css +=
+        "@font-face { font-family: \"Lumo Issue\"; src: url(font.ttf) format(\"truetype\"); }\n"
+        "@media screen and (min-width: 46rem) {\n"
+        "  body { max-width: 704px; font-family: \"Lumo Issue\", monospace; font-size: 24px;\n"
+        "    line-height: 24px; margin-left: round(down, (100% - 704px) / 2, 1px); }\n"
+        "  h1, h2 { font-size: 24px; line-height: 24px; font-weight: normal; }\n"
+        "  h1 { font-size: 48px; line-height: 48px; }\n"
+        "  h2 { border-bottom: 4px solid var(--highlight); padding-bottom: 4px; }\n"
+        "  h2.picture { border: none; padding: 0; }\n"
+        "  p, ul, pre, header .author { margin: 0 0 24px; }\n"
+        "  a { text-decoration: none; }\n"
+        "}\n";
   if (m.frame.Present())
     // The frame's text area starts 8 pixels in from its sides, 9 rows down and ends 6 rows
     // above its bottom; drawn at twice the width, its rows as high as the screen shows them.
@@ -158,6 +173,7 @@ void WriteHtml(const IssueModel& m, const fs::path& dir) {
       const Picture& p = m.sectionPictures[s.picture - 1];
       util::WriteFileAtomic(dir / p.fileName, p.png);
     }
+  if (!m.font.empty()) util::WriteFileAtomic(dir / "font.ttf", m.font);
   Put(dir / "style.css", Stylesheet(m));
   for (size_t i = 0; i < m.articles.size(); ++i)
     Put(dir / (m.articles[i].name + ".html"), ArticlePage(m, i));

@@ -11,17 +11,22 @@
 #include "input/pointer.h"
 #include "menu/index.h"
 #include "menu/loop.h"
+#include "pc/config_record.h"
+#include "pc/interrupts.h"
 #include "runtime/runtime.h"
 #include "title/title.h"
 
 namespace lumo {
 namespace {
 
-bool MusicOn(const Program& p) {
-  return (p.s.frame.ConfigRecord[0] | p.s.frame.ConfigRecord[1]) != 0;  // the 16-bit MusicFlag
-}
+using pc::video_bios::kMode640x350;
+using pc::video_bios::kModeText;
 
-uint8_t ColourScheme(const Program& p) { return p.s.frame.ConfigRecord[10]; }
+bool MusicOn(const Program& p) { return pc::config_record::MusicWord(p.s.frame.ConfigRecord) != 0; }
+
+uint8_t ColourScheme(const Program& p) {
+  return p.s.frame.ConfigRecord[pc::config_record::kColourScheme];
+}
 
 }  // namespace
 
@@ -36,7 +41,7 @@ void Main(Program& p) {
   BuildPointerMask(p);                     // 8
   LoadSectionPictures(p);                  // 9
   FadeOutTitle(p);                         // 10
-  SetVideoMode(p, 0x10);                   // 11
+  SetVideoMode(p, kMode640x350);           // 11
   HideMouseCursor(p);                      // 12
   SetMouseRange(p, 0, 127, 632, 443);      // 13
   PreparePalette16(p, "ega.pal");          // 14
@@ -56,7 +61,7 @@ void Main(Program& p) {
   MenuLoop(p);                   // 25
   if (MusicOn(p)) MusicStop(p);  // 26
   RemoveKeyboardHandler(p);      // 27
-  SetVideoMode(p, 0x03);         // 28
+  SetVideoMode(p, kModeText);    // 28
   Halt(p, 0);                    // 29
 }
 

@@ -1,26 +1,27 @@
 #include "frame/entry.h"
 #include "frame/state.h"
+#include "pc/interrupts.h"
 #include "runtime/runtime.h"
 
 namespace lumo {
 namespace {
 
-constexpr uint8_t kMusicPlayer = 0x66;
+using namespace pc::music_call;
 
-void CallPlayer(Program& p, pc::Regs& r) { p.m.Int(kMusicPlayer, r); }
+void CallPlayer(Program& p, pc::Regs& r) { p.m.Int(kVector, r); }
 
 }  // namespace
 
 void MusicInit(Program& p) {
   pc::Regs r = p.Registers();
-  r.set_ah(0);
+  r.set_ah(kInit);
   r.si = p.Address(p.s.frame.ConfigRecord).off;
   CallPlayer(p, r);
 }
 
 void MusicPlay(Program& p) {
   pc::Regs r = p.Registers();
-  r.set_ah(1);
+  r.set_ah(kPlay);
   r.dx = p.Address(p.s.frame.ModuleName.chars).off;
   CallPlayer(p, r);
   AddExitStep(p, MusicStop);
@@ -28,7 +29,7 @@ void MusicPlay(Program& p) {
 
 void MusicStop(Program& p) {
   pc::Regs r = p.Registers();
-  r.set_ah(2);
+  r.set_ah(kStop);
   CallPlayer(p, r);
   DropExitStep(p, MusicStop);
 }

@@ -6,6 +6,7 @@
 #include "display/state.h"
 #include "input/state.h"
 #include "menu/state.h"
+#include "pc/config_record.h"
 #include "reader/state.h"
 #include "runtime/program.h"
 #include "runtime/state.h"
@@ -15,7 +16,7 @@ namespace lumo {
 
 // Variables of the program frame.
 struct FrameState {
-  uint8_t ConfigRecord[12];
+  uint8_t ConfigRecord[pc::config_record::kBytes];
   CountedString<255> ModuleName;
 };
 

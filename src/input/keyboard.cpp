@@ -2,19 +2,21 @@
 
 #include "input/mouse.h"
 #include "input/state.h"
+#include "pc/interrupts.h"
+#include "pc/ports.h"
 #include "runtime/runtime.h"
 
 namespace lumo {
 namespace {
 
-constexpr uint16_t kKeyboardData = 0x60, kSystemControl = 0x61;
-constexpr uint16_t kPicCommand = 0x20, kPicMask = 0x21;
-constexpr uint16_t kVector9Offset = 0x24, kVector9Segment = 0x26;
+using namespace pc::ports;
+constexpr uint16_t kVector9Offset = VectorOffset(kKeyboardVector);
+constexpr uint16_t kVector9Segment = VectorSegment(kKeyboardVector);
 
 // Lets the machine know the program has nothing to do until input comes (DOS idle call).
 void DosIdle(Program& p) {
   pc::Regs r = p.Registers();
-  p.m.Int(0x28, r);
+  p.m.Int(pc::dos_call::kIdleVector, r);
 }
 
 }  // namespace
@@ -22,14 +24,16 @@ void DosIdle(Program& p) {
 void KeyboardInterruptHandler(Program& p) {
   uint8_t code = p.m.In(kKeyboardData);
   uint8_t control = p.m.In(kSystemControl);
-  p.m.Out(kSystemControl, control | 0x80);  // acknowledge pulse
+  p.m.Out(kSystemControl, control | kKeyboardAcknowledge);
   p.m.Out(kSystemControl, control);
   VarsOf<InputState>(p).LastScanCode = code;
-  p.m.Out(kPicCommand, 0x20);  // end of interrupt
+  p.m.Out(kPicCommand, kEndOfInterrupt);
 }
 
-void MaskKeyboardIrq(Program& p) { p.m.Out(kPicMask, p.m.In(kPicMask) | 0x02); }
-void UnmaskKeyboardIrq(Program& p) { p.m.Out(kPicMask, p.m.In(kPicMask) & 0xFD); }
+void MaskKeyboardIrq(Program& p) { p.m.Out(kPicMask, p.m.In(kPicMask) | kKeyboardIrqBit); }
+void UnmaskKeyboardIrq(Program& p) {
+  p.m.Out(kPicMask, static_cast<uint8_t>(p.m.In(kPicMask) & ~kKeyboardIrqBit));
+}
 
 void InstallKeyboardHandler(Program& p) {
   MaskKeyboardIrq(p);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "pc/dos.h"
+#include "pc/interrupts.h"
 #include "pc/music_player.h"
 
 namespace pc {
@@ -27,7 +28,7 @@ Machine::Machine(Host& host, MachineConfig config)
   Poke16(0, kKeyboardVector * 4, kBiosKeyboardOff);
   if (config_.mouseDriver) mouse_ = std::make_unique<MouseDriver>();
   dos_ = std::make_unique<Dos>(*this, config_.dir, config_.heapBytes);
-  if (config_.musicPlayer) InstallResident(0x66, MakeMusicPlayer());
+  if (config_.musicPlayer) InstallResident(music_call::kVector, MakeMusicPlayer());
   nextFrame_ = vga_.NextRetraceStart(0);
   UpdateDeadline();
 }

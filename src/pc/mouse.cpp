@@ -1,12 +1,14 @@
 #include "pc/mouse.h"
 
+#include "pc/interrupts.h"
 #include "pc/machine.h"
 
 namespace pc {
 
 void MouseDriver::Interrupt(Regs& r) {
+  using namespace mouse_call;
   switch (r.ax) {
-    case 0:  // reset: driver present, two buttons, cursor hidden, full-screen limits
+    case kReset:  // reset: driver present, two buttons, cursor hidden, full-screen limits
       r.ax = 0xFFFF;
       r.bx = 2;
       cursor_ = -1;
@@ -15,22 +17,22 @@ void MouseDriver::Interrupt(Regs& r) {
       minY_ = 0;
       maxY_ = 349 + kLineBias;
       return;
-    case 1:
+    case kShowCursor:
       if (cursor_ < 1) ++cursor_;
       return;
-    case 2:
+    case kHideCursor:
       --cursor_;
       return;
-    case 3:
+    case kReadState:
       r.bx = buttons_;
       r.cx = X();
       r.dx = Y();
       return;
-    case 7:
+    case kHorizontalRange:
       minX_ = r.cx < r.dx ? r.cx : r.dx;
       maxX_ = r.cx < r.dx ? r.dx : r.cx;
       return;
-    case 8:
+    case kVerticalRange:
       minY_ = r.cx < r.dx ? r.cx : r.dx;
       maxY_ = r.cx < r.dx ? r.dx : r.cx;
       return;

@@ -11,6 +11,7 @@
 
 #include "pc/audio_clock.h"
 #include "pc/dos.h"
+#include "pc/interrupts.h"
 #include "pc/music_settings.h"
 
 namespace pc {
@@ -31,15 +32,15 @@ class MusicPlayer : public Resident {
  public:
   void Interrupt(Machine& machine, Regs& regs) override {
     switch (regs.ah()) {
-      case 0:
+      case music_call::kInit:
         Init(machine, regs);
         break;
-      case 1:
+      case music_call::kPlay:
         // Everything up to this moment was silence (or the old module); the new one starts now.
         Advance(machine, machine.Now());
         Play(machine, regs);
         break;
-      case 2:
+      case music_call::kStop:
         Advance(machine, machine.Now());
         module_.reset();
         break;
@@ -62,7 +63,7 @@ class MusicPlayer : public Resident {
 
  private:
   void Init(Machine& machine, const Regs& regs) {
-    std::array<uint8_t, 12> record;
+    config_record::Record record;
     for (size_t i = 0; i < record.size(); ++i) {
       record[i] = *machine.Mem(regs.ds, static_cast<uint16_t>(regs.si + i));
     }

@@ -5,11 +5,12 @@
 
 namespace pc {
 
-MusicSettings MusicSettingsFromRecord(const std::array<uint8_t, 12>& record) {
+MusicSettings MusicSettingsFromRecord(const config_record::Record& record) {
+  using namespace config_record;
   MusicSettings s;
-  if (record[2] != 0) s.volumePercent = std::min<int>(record[2], 200);
-  if (record[3] != 0) s.separationPercent = std::min<int>(record[3], 200);
-  switch (record[4]) {
+  if (record[kVolume] != 0) s.volumePercent = std::min<int>(record[kVolume], 200);
+  if (record[kSeparation] != 0) s.separationPercent = std::min<int>(record[kSeparation], 200);
+  switch (record[kInterpolation]) {
     case 1:
       s.filterTaps = 1;
       break;
@@ -26,7 +27,7 @@ MusicSettings MusicSettingsFromRecord(const std::array<uint8_t, 12>& record) {
       s.filterTaps = 8;
       break;
   }
-  if (record[5] != 0) s.ramping = std::min<int>(record[5], 11) - 1;
+  if (record[kRamping] != 0) s.ramping = std::min<int>(record[kRamping], 11) - 1;
   return s;
 }
 

@@ -2,6 +2,8 @@
 #include <array>
 #include <cstdint>
 
+#include "pc/config_record.h"
+
 namespace pc {
 
 // What the music player takes from the 12-byte configuration record. The program reads only
@@ -23,7 +25,7 @@ struct MusicSettings {
   int ramping = -1;  // -1: the decoder's default; 0..10
 };
 
-MusicSettings MusicSettingsFromRecord(const std::array<uint8_t, 12>& record);
+MusicSettings MusicSettingsFromRecord(const config_record::Record& record);
 
 // The gain for a volume in percent, in millibels (100 % = 0).
 int32_t VolumeMillibel(int percent);

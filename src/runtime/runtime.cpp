@@ -6,13 +6,16 @@
 #include <iterator>
 #include <string>
 
+#include "pc/interrupts.h"
 #include "runtime/state.h"
 
 namespace lumo {
 namespace {
 
+using namespace pc::dos_call;
+
 pc::Regs Call(Program& p, pc::Regs r) {
-  p.m.Int(0x21, r);
+  p.m.Int(kVector, r);
   return r;
 }
 
@@ -24,7 +27,8 @@ int DosOpen(Program& p, std::string_view name) {
   std::memcpy(buf, name.data(), n);
   buf[n] = 0;
   pc::Regs r = p.Registers();
-  r.ax = 0x3D00;  // open, read only
+  r.set_ah(kOpen);
+  r.set_al(kReadOnly);
   r.dx = p.Address(buf).off;
   r = Call(p, r);
   return r.carry ? -1 : r.ax;
@@ -32,7 +36,8 @@ int DosOpen(Program& p, std::string_view name) {
 
 void DosSeek(Program& p, int handle, uint32_t position) {
   pc::Regs r = p.Registers();
-  r.ax = 0x4200;  // from the start
+  r.set_ah(kSeek);
+  r.set_al(kFromStart);
   r.bx = static_cast<uint16_t>(handle);
   r.cx = static_cast<uint16_t>(position >> 16);
   r.dx = static_cast<uint16_t>(position);
@@ -41,7 +46,7 @@ void DosSeek(Program& p, int handle, uint32_t position) {
 
 uint16_t DosRead(Program& p, int handle, pc::FarPtr buffer, uint16_t count) {
   pc::Regs r = p.Registers();
-  r.ax = 0x3F00;
+  r.set_ah(kRead);
   r.bx = static_cast<uint16_t>(handle);
   r.cx = count;
   r.ds = buffer.seg;
@@ -52,7 +57,7 @@ uint16_t DosRead(Program& p, int handle, pc::FarPtr buffer, uint16_t count) {
 
 void DosClose(Program& p, int handle) {
   pc::Regs r = p.Registers();
-  r.ax = 0x3E00;
+  r.set_ah(kClose);
   r.bx = static_cast<uint16_t>(handle);
   Call(p, r);
 }
@@ -63,8 +68,8 @@ void WriteText(Program& p, std::string_view text) {
     size_t n = std::min(text.size(), sizeof(buf));
     std::memcpy(buf, text.data(), n);
     pc::Regs r = p.Registers();
-    r.ax = 0x4000;
-    r.bx = 1;  // standard output
+    r.set_ah(kWrite);
+    r.bx = kStandardOutput;
     r.cx = static_cast<uint16_t>(n);
     r.dx = p.Address(buf).off;
     Call(p, r);
@@ -79,9 +84,10 @@ void WriteLine(Program& p, std::string_view text) {
 
 void Halt(Program& p, uint8_t code) {
   pc::Regs r = p.Registers();
-  r.ax = static_cast<uint16_t>(0x4C00 | code);
+  r.set_ah(kExit);
+  r.set_al(code);
   Call(p, r);
-  std::abort();  // DOS does not come back from 4Ch
+  std::abort();  // DOS does not come back from its exit function
 }
 
 void AddExitStep(Program& p, ExitStep step) {
@@ -112,7 +118,7 @@ void FatalStop(Program& p, std::initializer_list<std::string_view> lines, uint8_
 
 pc::FarPtr GetMem(Program& p, uint16_t size, std::string_view place) {
   pc::Regs r = p.Registers();
-  r.ax = 0x4800;
+  r.set_ah(kAllocate);
   r.bx = static_cast<uint16_t>((size + 15u) >> 4);
   r = Call(p, r);
   if (r.carry) FatalStop(p, {"Runtime error 203 at " + std::string(place) + "."}, 203);
@@ -121,7 +127,7 @@ pc::FarPtr GetMem(Program& p, uint16_t size, std::string_view place) {
 
 void FreeMem(Program& p, pc::FarPtr block) {
   pc::Regs r = p.Registers();
-  r.ax = 0x4900;
+  r.set_ah(kFree);
   r.es = block.seg;
   Call(p, r);
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "archive/archive.h"
+#include "display/adapter.h"
 #include "runtime/runtime.h"
 #include "title/title.h"
 
@@ -17,7 +18,7 @@ constexpr uint32_t kWindowEnd = 65536;
 // window's end. Returns the offset after the fill.
 uint32_t FillVideo(Program& p, uint32_t at, uint32_t count, uint8_t value) {
   const uint32_t end = at + count < kWindowEnd ? at + count : kWindowEnd;
-  for (; at < end; ++at) p.m.VideoWrite(static_cast<uint16_t>(at), value);
+  for (; at < end; ++at) StoreVideoByte(p, static_cast<uint16_t>(at), value);
   return end;
 }
 
@@ -38,7 +39,7 @@ void DecodePacked(Program& p, const uint8_t* source, uint16_t length, uint16_t d
       out = FillVideo(p, out, static_cast<uint32_t>(at[0] | at[1] << 8), at[2]);
       at += 3;
     } else {
-      p.m.VideoWrite(static_cast<uint16_t>(out++), first);
+      StoreVideoByte(p, static_cast<uint16_t>(out++), first);
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "display/adapter.h"
+#include "pc/interrupts.h"
 #include "title/title.h"
 
 namespace lumo {
@@ -14,7 +15,7 @@ constexpr uint16_t kVideoStart = 0;
 using WorkingPalette = std::array<uint8_t, kTitlePaletteBytes>;
 
 uint8_t TitlePaletteByte(Program& p, int j) {
-  return p.m.VideoRead(static_cast<uint16_t>(TitlePaletteArea + j));
+  return ReadVideoByte(p, static_cast<uint16_t>(TitlePaletteArea + j));
 }
 
 void CopyTitlePalette(Program& p, uint8_t* working) {
@@ -55,7 +56,7 @@ void FadeOut256(Program& p, uint8_t* working) {
 
 void ShowFirstTitle(Program& p) {
   WorkingPalette working{};
-  SetVideoMode(p, 0x13);
+  SetVideoMode(p, pc::video_bios::kMode320x200);
   LoadDac256(p, working.data());  // every colour black while the picture is written
   ShowPackedPicture(p, Name("mag"), kVideoStart);
   FadeIn256(p, working.data());

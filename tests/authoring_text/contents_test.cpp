@@ -261,10 +261,28 @@ file = "spis.toml"
   EXPECT_EQ(entries[1].data.size(), kIndexBytes);
   EXPECT_EQ(entries[3].data, ArticleFromText("Strzałki przesuwają pasek.", "t"));
 
-  // Without the option the index comes alone; a faulty article names itself.
+  // Without the option the sources would build nothing: each is refused at its line. Without
+  // them the index comes alone.
   Manifest alone = m;
   alone.entries[1].options.values.clear();
+  try {
+    LoadEntries(alone);
+    ADD_FAILURE();
+  } catch (const ConvertErrors& e) {
+    ASSERT_EQ(e.messages().size(), 3u) << e.what();
+    EXPECT_NE(e.messages()[0].find("spis.toml:3: article \"Wstęp\": source \"texts/wstep.txt\""),
+              std::string::npos)
+        << e.what();
+    EXPECT_NE(e.messages()[2].find("spis.toml:12:"), std::string::npos) << e.what();
+    EXPECT_NE(e.messages()[0].find("articles = true"), std::string::npos) << e.what();
+  }
+  const std::vector<uint8_t> withSources = testing_support::ReadBytes(dir / "spis.toml");
+  std::string plain(withSources.begin(), withSources.end());
+  for (size_t at; (at = plain.find("source = ")) != std::string::npos;)
+    plain.erase(at, plain.find('\n', at) + 1 - at);
+  testing_support::WriteText(dir / "spis.toml", plain);
   EXPECT_EQ(LoadEntries(alone).size(), 3u);
+  testing_support::WriteBytes(dir / "spis.toml", withSources);
   testing_support::WriteText(dir / "texts/pomoc.txt", "Zła cena: 5€\n");
   try {
     LoadEntries(m);

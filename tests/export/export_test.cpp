@@ -224,6 +224,11 @@ TEST_F(SampleExport, SiteLinksResolvePicturesHaveAltAndPagesParse) {
   EXPECT_GT(links, 100);
   EXPECT_EQ(images, 2 + 6);  // both title pictures, six section pictures
 
+  // The issue's font as a web font, readable by a font library.
+  std::string family;
+  EXPECT_EQ(Shell("fc-scan --format '%{family}' '" + (site / "font.ttf").string() + "'", &family), 0);
+  EXPECT_EQ(family, "Lumo Issue");
+
   std::string files;
   for (const auto& e : fs::directory_iterator(site))
     if (e.path().extension() == ".html") files += " '" + e.path().string() + "'";

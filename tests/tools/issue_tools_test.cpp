@@ -328,7 +328,7 @@ void ExpectEachFaultFound(const Entries& base, const std::string& label) {
   WriteBytes(dir / "good.prg", Build(base));
   auto good = RunTool("lumo-issue", {"verify", "good.prg"}, dir.path());
   EXPECT_EQ(good.exitCode, 0) << label << "\n" << good.out;
-  EXPECT_NE(good.out.find("sound"), std::string::npos) << good.out;
+  EXPECT_NE(good.out.find("no damage found"), std::string::npos) << good.out;
 
   // Three articles the index names.
   Entries copy = base;
@@ -418,7 +418,9 @@ void ExpectEachFaultFound(const Entries& base, const std::string& label) {
     auto r = RunTool("lumo-issue", {"verify", "bad.prg"}, dir.path());
     EXPECT_EQ(r.exitCode, 1) << label << ": " << k.what << "\n" << r.out;
     EXPECT_NE(r.out.find(k.message), std::string::npos) << label << ": " << k.what << "\n" << r.out;
-    EXPECT_NE(r.out.find("problem"), std::string::npos) << k.what << "\n" << r.out;
+    EXPECT_TRUE(r.out.find("problem") != std::string::npos ||
+                r.out.find("no issue file") != std::string::npos)
+        << k.what << "\n" << r.out;
     EXPECT_LT(std::count(r.out.begin(), r.out.end(), '\n'), 60) << k.what << ": a flood";
   }
 }

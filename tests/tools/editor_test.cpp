@@ -1,0 +1,153 @@
+// An editor's way through the tools: a new issue built and read at once, a build with several
+// faults, and the messages that say what to do.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/png_probe.h"
+#include "support/support.h"
+#include "util/png.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ReadBytes;
+using testing_support::RunTool;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+using testing_support::WriteText;
+
+std::string ReadText(const fs::path& path) {
+  const std::vector<uint8_t> bytes = ReadBytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+void Replace(const fs::path& path, const std::string& from, const std::string& to) {
+  std::string text = ReadText(path);
+  const size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+  WriteText(path, text);
+}
+
+TEST(NewIssue, BuildsAndReadsAtOnce) {
+  TempDir dir;
+  auto made = RunTool("lumo-issue", {"new", "issue"}, dir.path());
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_NE(made.out.find("lumo-issue build issue -o issue/reader/lumo.prg"), std::string::npos)
+      << made.out;
+  // The output's folder is made; the manifest is found in its folder.
+  auto built = RunTool("lumo-issue", {"build", "issue", "-o", "issue/reader/lumo.prg"}, dir.path());
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+  ASSERT_EQ(RunTool("lumo-issue", {"verify", "issue/reader/lumo.prg"}, dir.path()).exitCode, 0);
+  ASSERT_EQ(RunTool("lumo-issue",
+                    {"convert", "module", "issue/music/tune.score", "-o", "issue/reader/happy.mod"},
+                    dir.path())
+                .exitCode,
+            0);
+  ASSERT_EQ(RunTool("lumo-setup", {"issue/reader", "--music", "on"}, dir.path()).exitCode, 0);
+
+  WriteText(dir / "read.txt",
+            "wait\nsnap menu.png\nkey enter\nwait\nsnap article.png\nkey esc\nwait\nkey esc\n");
+  auto read = RunTool("lumo-headless", {"--dir", "issue/reader", "--script", "read.txt",
+                                        "--snapshots", ".", "--strict", "--max-seconds", "120"},
+                      dir.path());
+  EXPECT_EQ(read.exitCode, 0) << read.err;
+  const auto menu = testing_support::ReadRgbPng(dir / "menu.png");
+  const auto article = testing_support::ReadRgbPng(dir / "article.png");
+  EXPECT_NE(menu.rgb, article.rgb);  // Enter opened the first article
+  // Its heading is in the text's colour, the frame's ground around it.
+  EXPECT_GT(article.Colours().size(), 4u);
+
+  // A folder that holds something is not overwritten.
+  auto again = RunTool("lumo-issue", {"new", "issue"}, dir.path());
+  EXPECT_EQ(again.exitCode, 2);
+  EXPECT_NE(again.err.find("not empty"), std::string::npos) << again.err;
+}
+
+TEST(NewIssue, ABuildReportsAllItsFaultsAndWritesNothing) {
+  TempDir dir;
+  ASSERT_EQ(RunTool("lumo-issue", {"new", "i"}, dir.path()).exitCode, 0);
+  fs::remove(dir / "i/art/logo.png");
+  WriteBytes(dir / "i/texts/gry.txt", {'G', 'r', 'y', ' ', 0xB3, 'a', '\n'});  // Latin-2 "ł"
+  WriteBytes(dir / "i/art/szp.png", ReadBytes(dir / "i/art/dol.png"));
+  auto r = RunTool("lumo-issue", {"build", "i/issue.toml", "-o", "out/lumo.prg"}, dir.path());
+  EXPECT_EQ(r.exitCode, 1);
+  for (const char* part : {"logo.png", "texts/gry.txt:1:5: invalid UTF-8 byte 179",
+                           "save it as UTF-8", "szp.png: the picture is 640x100; expected 320x221",
+                           "nothing written"})
+    EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+  EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+// Mistakes and what the tools say about them.
+TEST(NewIssue, MessagesSayWhatToDo) {
+  TempDir dir;
+  ASSERT_EQ(RunTool("lumo-issue", {"new", "i"}, dir.path()).exitCode, 0);
+  fs::create_directory(dir / "empty");
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> args;
+    int exitCode;
+    std::vector<std::string> says;
+  };
+  const std::vector<std::string> build = {"build", "i", "-o", "o/lumo.prg"};
+  std::vector<Case> cases = {
+      {"an unknown key names the known ones",
+       [&] { Replace(dir / "i/issue.toml", "convert = \"palette\"", "conver = \"palette\""); },
+       build, 1,
+       {"issue.toml:", "an entry has no key \"conver\" (it knows name, file, source, convert,"}},
+      {"a manifest that is not UTF-8",
+       [&] { Replace(dir / "i/issue.toml", "# A new", "# A n\xFFw"); }, build, 1,
+       {"issue.toml:1:6: invalid UTF-8 byte 255; the file is not UTF-8: save it as UTF-8"}},
+      {"an article the issue lacks gets the hint to add its entry",
+       [&] {
+         Replace(dir / "i/issue.toml", "options = { articles = true }\n", "");
+         std::string c = ReadText(dir / "i/contents.toml");
+         for (size_t at; (at = c.find("source = ")) != std::string::npos;)
+           c.erase(at, c.find('\n', at) + 1 - at);
+         WriteText(dir / "i/contents.toml", c);
+       },
+       build, 1, {"\"wstep.txt\", which the archive does not hold", "hint: add an entry for"}},
+      {"a contents source that would build nothing",
+       [&] { Replace(dir / "i/issue.toml", "options = { articles = true }\n", ""); }, build, 1,
+       {"contents.toml:8: article \"Słowo wstępne\": source \"texts/wstep.txt\" builds nothing"}},
+      {"a folder without a manifest", [] {}, {"build", "empty", "-o", "x.prg"}, 1,
+       {"empty is a folder without issue.toml"}},
+      {"a converter kind that does not exist", [] {},
+       {"convert", "pictures", "i/art/logo.png", "-o", "x.raw"}, 2,
+       {"no converter of kind \"pictures\" (known kinds: module, picture,"}},
+      {"an option a converter does not take", [] {},
+       {"convert", "picture", "i/art/logo.png", "-o", "x.raw", "--option", "colour=3"}, 1,
+       {"takes no option \"colour\" (it takes width, height, count, palette)"}},
+      {"build --help lists the keys and every converter's options", [] {}, {"build", "--help"}, 0,
+       {"name_bytes", "directory_at", "picture ", "count ", "articles ", "up to 20"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir / "i");
+    ASSERT_EQ(RunTool("lumo-issue", {"new", "i"}, dir.path()).exitCode, 0);
+    c.change();
+    auto r = RunTool("lumo-issue", c.args, dir.path());
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << r.err;
+    for (const std::string& part : c.says)
+      EXPECT_NE((r.out + r.err).find(part), std::string::npos)
+          << c.what << ": " << part << "\n" << r.out << r.err;
+    EXPECT_FALSE(fs::exists(dir / "o")) << c.what;
+  }
+
+  // Options on the command line as in the manifest: a logo at another size, its palette given.
+  auto ok = RunTool("lumo-issue",
+                    {"convert", "picture", "i/art/dzial.png", "-o", "d.raw", "--option",
+                     "width=320", "--option", "height=50", "--option", "count=6", "--option",
+                     "palette=i/art/palette.txt"},
+                    dir.path());
+  EXPECT_EQ(ok.exitCode, 0) << ok.err;
+  EXPECT_EQ(ReadBytes(dir / "d.raw").size(), 96000u);
+}
+
+}  // namespace

@@ -280,8 +280,12 @@ int Convert(const std::string& kind, const std::string& source, const std::strin
   return kOk;
 }
 
-int Export(const std::string& file, const lumo_export::ExportTargets& targets,
-           std::string title, const std::string& contents) {
+struct ExportTargets {
+  std::string html, text, epub;
+};
+
+int Export(const std::string& file, const ExportTargets& targets, std::string title,
+           const std::string& contents) {
   if (targets.html.empty() && targets.text.empty() && targets.epub.empty()) {
     std::cerr << "lumo-issue: export: give at least one of --html, --text, --epub\n";
     return kUsage;
@@ -293,7 +297,15 @@ int Export(const std::string& file, const lumo_export::ExportTargets& targets,
   if (!contents.empty())
     for (const authoring::ContentsSection& s : authoring::ReadContents(contents).sections)
       meta.sectionNames.push_back(s.name);
-  const lumo_export::IssueModel m = lumo_export::ExportIssue(bytes, meta, targets);
+  lumo_export::IssueModel m;
+  try {
+    m = lumo_export::ReadIssueModel(bytes, meta);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(file + ": " + e.what());
+  }
+  if (!targets.html.empty()) lumo_export::WriteHtml(m, targets.html);
+  if (!targets.text.empty()) lumo_export::WriteText(m, targets.text);
+  if (!targets.epub.empty()) lumo_export::WriteEpub(m, targets.epub);
   const authoring::IssueCheck check = authoring::CheckIssue(bytes);
   for (const std::string& s : m.skipped)
     std::printf("skipped: %s\n", util::EscapeControlBytes(s).c_str());
@@ -382,7 +394,7 @@ int main(int argc, char** argv) {
   convert->footer("\nConverters and their options:\n" + authoring::ConvertersHelp());
 
   std::string exportFile, exportTitle, exportContents;
-  lumo_export::ExportTargets exportTargets;
+  ExportTargets exportTargets;
   CLI::App* exportCommand = app.add_subcommand(
       "export",
       "Writes the issue as a web site (--html), plain text (--text) and an EPUB book (--epub), "

@@ -74,10 +74,8 @@ class ModelReader {
     sha256_update(&ctx, file_.size(), file_.data());
     sha256_digest(&ctx, m_.sha256.size(), m_.sha256.data());
     m_.title = meta.title;
-    if (!d_.headerWhole || !d_.lastIndexWhole) {
-      Skip("everything: the file has no readable directory");
-      d_.records.clear();
-    }
+    if (!d_.headerWhole || !d_.lastIndexWhole)
+      throw std::runtime_error("the file has no readable directory: it is no issue file");
     ReadPalette();
     ReadPictures();
     if (auto font = Entry("fnt.fnt", "the issue's font (a monospaced one instead)")) {

@@ -85,7 +85,7 @@ struct IssueModel {
   std::vector<std::string> skipped;  // one line each: what is missing from the export, and why
 };
 
-// Reads what it can; never throws on the file's content.
+// Reads what it can. Throws std::runtime_error only for a file with no directory.
 IssueModel ReadIssueModel(const std::vector<uint8_t>& file, const IssueMeta& meta);
 
 // The SHA-256 as 64 lower-case hex digits.

@@ -311,6 +311,13 @@ TEST(Export, BrokenIssueExportsWhatItCanAndSaysWhatItSkipped) {
   EXPECT_EQ(contents.find('\x01'), std::string::npos);
   EXPECT_EQ(ReadZip(dir / "book.epub").front().name, "mimetype");
 
+  testing_support::WriteText(dir / "note.txt", "no issue");
+  auto notIssue = RunTool("lumo-issue", {"export", "note.txt", "--html", "nothing"}, dir.path());
+  EXPECT_EQ(notIssue.exitCode, 1);
+  EXPECT_NE(notIssue.err.find("lumo-issue: note.txt: the file has no readable directory"), std::string::npos)
+      << notIssue.err;
+  EXPECT_FALSE(fs::exists(dir / "nothing"));
+
   auto none = RunTool("lumo-issue", {"export", "broken.prg"}, dir.path());
   EXPECT_EQ(none.exitCode, 2);
   EXPECT_NE(none.err.find("lumo-issue: export: give at least one of"), std::string::npos);

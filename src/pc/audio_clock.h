@@ -10,4 +10,11 @@ inline uint64_t AudioFramesAt(uint64_t ns, uint32_t rate) {
   return ns / kSecond * rate + ns % kSecond * rate / kSecond;
 }
 
+// The virtual time at which audio frame `frame` at `rate` begins: the first ns with
+// AudioFramesAt(ns, rate) == frame.
+inline uint64_t AudioFrameTime(uint64_t frame, uint32_t rate) {
+  constexpr uint64_t kSecond = 1'000'000'000;
+  return frame / rate * kSecond + (frame % rate * kSecond + rate - 1) / rate;
+}
+
 }  // namespace pc

@@ -27,14 +27,29 @@ class Host {
   // Pacing to real time: block until the wall clock reaches virtual time `until`, or less when
   // input arrives first; returns the virtual time reached (now <= result <= until). A headless
   // host returns `until` at once.
-  virtual uint64_t Sync(uint64_t now, uint64_t until) { (void)now; return until; }
+  virtual uint64_t Sync(uint64_t now, uint64_t until) {
+    (void)now;
+    return until;
+  }
+
+  // True when the host follows a waiting program frame by frame (its script counts frames, its
+  // trace shows each of the program's polls): the idle point then returns at every retrace.
+  // False lets the machine run through frames that show nothing new while the host sleeps,
+  // waking it only when input, a changed picture or sound is due.
+  virtual bool FollowsIdleFrames() const { return true; }
 
   // Bytes the program writes to standard output.
   virtual void Stdout(const uint8_t* data, size_t size) = 0;
 
   // Rendered sound, interleaved stereo 16-bit samples at AudioRate().
-  virtual void Audio(const int16_t* samples, size_t frames) { (void)samples; (void)frames; }
+  virtual void Audio(const int16_t* samples, size_t frames) {
+    (void)samples;
+    (void)frames;
+  }
   virtual int AudioRate() const { return 48000; }
+  // How far ahead of the clock the host takes music, in virtual ns: a host that queues it for a
+  // sound card takes it in blocks of up to this much. 0: as the clock passes.
+  virtual uint64_t AudioLeadNs() const { return 0; }
   // False for a host that throws the sound away: then none is rendered, which no program can
   // tell (it never hears it), and a run costs the music nothing.
   virtual bool WantsAudio() const { return true; }

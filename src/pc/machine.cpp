@@ -194,16 +194,42 @@ void Machine::IdlePoint() {
     repeatFrame_ = frames_;
     return;
   }
+  // Until something is due the program would only poll again and find the same. A host that
+  // follows the waiting program frame by frame (a script counting them, a trace) gets the
+  // program back at every frame; otherwise the clock goes on through every frame that shows
+  // nothing new without it, and the host sleeps until something is due.
+  idling_ = !host_.FollowsIdleFrames();
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{idling_};
   SetHostNext(host_.Service(*this, now_, !keyboard_.HasPending()));
   UpdateDeadline();
   CheckQuit();
-  if (inputSinceIdle_) return;
-  uint64_t next = std::min({nextFrame_, hostNext_, keyboard_.NextDue()});
-  if (next > now_) {
-    uint64_t reached = host_.Sync(now_, next);
-    if (reached > now_) Spend(reached - now_);
-  }
   InterruptPoint();
+  // A byte due that could not be delivered (the program masked the keyboard) is the program's
+  // to sort out.
+  if (inputSinceIdle_ || keyboard_.NextDue() <= now_) return;
+  uint64_t wake = std::min({hostNext_, keyboard_.NextDue(), now_ + kLongestIdleNs});
+  if (!idling_ || vga_.Dirty()) wake = std::min(wake, nextFrame_);
+  for (auto& [v, r] : residents_) wake = std::min(wake, r->NextDue());
+  if (wake > now_) PassIdleTime(host_.Sync(now_, wake));
+  if (idling_)
+    for (auto& [v, r] : residents_) r->Advance(*this, now_);
+  InterruptPoint();
+}
+
+void Machine::PassIdleTime(uint64_t until) {
+  // Step by step, so that every frame and host event happens at its own time and the first
+  // input to arrive ends the wait.
+  while (now_ < until && !inputSinceIdle_) {
+    uint64_t step = std::min(until, deadline_);
+    uint64_t key = keyboard_.NextDue();
+    if (key <= now_) break;
+    Spend(std::min(step, key) - now_);
+    CheckQuit();
+    InterruptPoint();
+  }
 }
 
 void Machine::CatchUp() {
@@ -214,7 +240,7 @@ void Machine::CatchUp() {
       StartFrame();
     } else {
       // The host has input due before the next frame (a key release, say): hand it over now.
-      SetHostNext(host_.Service(*this, now_, false));
+      SetHostNext(host_.Service(*this, now_, WaitingForInput()));
       CheckQuit();
     }
     UpdateDeadline();
@@ -237,9 +263,10 @@ void Machine::StartFrame() {
   // clock reaches the retrace, as it does after an idle wait, so that the last picture of an
   // animation is not a frame later than the others.
   for (auto& [v, r] : residents_) r->Advance(*this, now_);
-  host_.Sync(now_, now_);
+  // In the idle point the host has already slept past this frame.
+  if (!idling_) host_.Sync(now_, now_);
   host_.Present(frame_);
-  SetHostNext(host_.Service(*this, now_, false));
+  SetHostNext(host_.Service(*this, now_, WaitingForInput()));
   CheckQuit();
 }
 

@@ -51,6 +51,9 @@ class Resident {
     (void)machine;
     (void)now;
   }
+  // The virtual time by which it needs Advance again, while nothing else would call it (the
+  // sound it rendered ahead runs low); the waiting machine wakes for it.
+  virtual uint64_t NextDue() const { return UINT64_MAX; }
 };
 
 struct MachineConfig {
@@ -138,6 +141,9 @@ class Machine {
   // One line per software interrupt the program raises: (frame, vector, ax on entry).
   std::function<void(uint64_t, uint8_t, uint16_t)> trace;
 
+  // The longest the idle point sleeps without a look at the host.
+  static constexpr uint64_t kLongestIdleNs = 1'000'000'000;
+
   // Moves the clock on by `ns`, rendering frames and delivering what falls due on the way.
   void Spend(uint64_t ns) {
     now_ += ns;
@@ -149,6 +155,8 @@ class Machine {
 
  private:
   void CatchUp();
+  void PassIdleTime(uint64_t until);
+  bool WaitingForInput() const { return idling_ && !keyboard_.HasPending(); }
   void StartFrame();
   void InterruptPoint() {
     if (irqCheck_) DeliverKeyboardIrq();
@@ -179,6 +187,7 @@ class Machine {
   bool interruptsEnabled_ = true;
   bool irqCheck_ = false;
   bool inputSinceIdle_ = false;
+  bool idling_ = false;                // inside the idle point, waiting for input
   bool buttonSeen_ = false;            // a mouse poll since the last idle point found a button down
   uint64_t repeatFrame_ = UINT64_MAX;  // the frame of the last idle point a held button skipped
   bool quitRequested_ = false;

@@ -52,13 +52,29 @@ class MusicPlayer : public Resident {
   void Advance(Machine& machine, uint64_t now) override {
     if (rate_ == 0) rate_ = static_cast<uint32_t>(std::max(machine.host().AudioRate(), 1));
     uint64_t target = AudioFramesAt(now, rate_);
-    if (!machine.host().WantsAudio()) rendered_ = std::max(rendered_, target);
+    if (!machine.host().WantsAudio()) {
+      rendered_ = std::max(rendered_, target);
+      return;
+    }
+    // A host that queues the sound for a card takes the music in blocks ahead of the clock,
+    // once what it holds runs half down, so that neither it nor the machine wakes every frame
+    // for it. Silence goes only as far as the clock: a module played next starts on time.
+    lead_ = module_ ? machine.host().AudioLeadNs() : 0;
+    if (lead_ && rendered_ < AudioFramesAt(now + lead_ / 2, rate_))
+      target = AudioFramesAt(now + lead_, rate_);
     while (rendered_ < target) {
       size_t n = static_cast<size_t>(std::min<uint64_t>(target - rendered_, kBlockFrames));
       Render(machine, n);
       machine.host().Audio(buffer_.data(), n);
       rendered_ += n;
     }
+  }
+
+  uint64_t NextDue() const override {
+    if (lead_ == 0) return UINT64_MAX;
+    // The first moment at which Advance finds less than half the lead rendered.
+    uint64_t low = AudioFrameTime(rendered_ + 1, rate_);
+    return low > lead_ / 2 ? low - lead_ / 2 : 0;
   }
 
  private:
@@ -156,6 +172,7 @@ class MusicPlayer : public Resident {
   std::unique_ptr<openmpt::module> module_;
   uint32_t rate_ = 0;
   uint64_t rendered_ = 0;  // audio frames handed to the host since time 0
+  uint64_t lead_ = 0;      // how far ahead of the clock the host takes the music now
   std::vector<int16_t> buffer_;
   std::string lastNote_;
 };

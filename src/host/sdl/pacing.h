@@ -32,11 +32,12 @@ class Pacer {
 };
 
 // What to do with each chunk of rendered sound so that the queue ahead of the sound card stays
-// short. The queue swings by about a chunk and a card period as the two take turns; what
-// matters is its low point. After an underrun (an empty queue) a cushion of silence goes first.
-// When even the low point stays above kSteadyFrames for a while (the card runs slower than the
-// clock, or the machine caught up after a stall), the surplus is dropped from the oldest part of
-// a chunk; and the queue never grows past kMostFrames.
+// within bounds. The music comes in blocks well ahead of the clock and the card takes it in
+// periods, so the queue swings widely; what matters is its low point. After an underrun (an
+// empty queue) a cushion of silence goes first. When even the low point stays above
+// kSteadyFrames for a while (the card runs slower than the clock, or the machine caught up
+// after a stall), the surplus is dropped from the oldest part of a chunk; and the queue never
+// grows past kMostFrames.
 struct AudioPlan {
   size_t silenceFrames = 0;  // queued before the chunk
   size_t skipFrames = 0;     // dropped from the start of the chunk
@@ -46,9 +47,9 @@ struct AudioPlan {
 class AudioQueue {
  public:
   static constexpr size_t kCushionFrames = 480;  // 10 ms at 48 kHz
-  static constexpr size_t kSteadyFrames = 960;   // 20 ms
-  static constexpr size_t kMostFrames = 2160;    // 45 ms
-  static constexpr int kWindowChunks = 64;       // about a second of frame-sized chunks
+  static constexpr size_t kSteadyFrames = 9600;  // 200 ms: half the music's lead
+  static constexpr size_t kMostFrames = 28800;   // 600 ms: the lead and a card period
+  static constexpr int kWindowChunks = 64;       // about 3 s of the player's chunks
 
   // `queued`: frames waiting ahead of the card now; `chunk`: frames about to be queued.
   AudioPlan Plan(size_t queued, size_t chunk);

@@ -18,9 +18,10 @@
 namespace sdlhost {
 namespace {
 
-// Sound: the card's own buffer (5 ms) ahead of our queue (AudioQueue: at most 45 ms, mostly
-// 20 to 35), so under 50 ms from the machine's clock to the speaker.
-constexpr int kDeviceFrames = 256;
+// Sound: the music comes 200 to 400 ms ahead of the clock (AudioLeadNs) and the card takes it
+// in periods of 170 ms, so that the sound wakes the process about 11 times a second. Only
+// music is played: nothing waits for it to be heard.
+constexpr int kDeviceFrames = 8192;
 
 // Whether the system has a GPU that OpenGL could use. Without one, OpenGL is a software
 // rasteriser that costs some 80 MB and a thread a core, for pictures SDL's own software
@@ -191,24 +192,31 @@ void SdlHost::SetIcon() {
 }
 
 void SdlHost::OpenAudio() {
-  {
-    QuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-      SDL_AudioSpec want{};
-      want.freq = kAudioRate;
-      want.format = AUDIO_S16SYS;
-      want.channels = 2;
-      want.samples = kDeviceFrames;
-      SDL_AudioSpec have{};
-      // SDL converts if the card differs.
-      audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    }
-  }
-  if (!audio_) {
+  // Whether there is a card is said at once; the device is opened for good only when sound
+  // that is not silence comes, since an open device wakes the process every period.
+  audioWanted_ = OpenAudioDevice();
+  if (!audioWanted_) {
     Note("lumo: no sound device; reading without music");
     return;
   }
+  SDL_CloseAudioDevice(audio_);
+  audio_ = 0;
+}
+
+bool SdlHost::OpenAudioDevice() {
+  QuietStderr quiet;
+  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_AudioSpec want{};
+  want.freq = kAudioRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = kDeviceFrames;
+  SDL_AudioSpec have{};
+  // SDL converts if the card differs.
+  audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (!audio_) return false;
   SDL_PauseAudioDevice(audio_, 0);
+  return true;
 }
 
 uint64_t SdlHost::WallNow() const {

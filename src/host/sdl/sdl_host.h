@@ -46,16 +46,22 @@ class SdlHost : public pc::Host {
   void Present(const pc::Frame& frame) override;
   uint64_t Service(pc::Machine& machine, uint64_t now, bool idle) override;
   uint64_t Sync(uint64_t now, uint64_t until) override;
+  bool FollowsIdleFrames() const override { return false; }
   void Stdout(const uint8_t* data, size_t size) override;
   void Audio(const int16_t* samples, size_t frames) override;
   int AudioRate() const override { return kAudioRate; }
   // Muted: no music is rendered, unless a recording takes it.
-  bool WantsAudio() const override { return audio_ != 0 || recording_ != nullptr; }
+  bool WantsAudio() const override { return audioWanted_ || recording_ || recordingAsked_; }
+  // While recording, the music comes as the clock passes, so that the film's sound keeps step
+  // with its frames.
+  uint64_t AudioLeadNs() const override { return recording_ ? 0 : 400'000'000; }
 
  private:
   static constexpr int kAudioRate = 48000;
+  static constexpr size_t kSoundHistoryFrames = kAudioRate / 2;  // more than AudioLeadNs
 
   void OpenAudio();
+  bool OpenAudioDevice();
   static bool Wanted(const SDL_Event& e);
   // Moves SDL's queued events to ours; true when one of them was input or a window change.
   bool Drain();
@@ -80,10 +86,12 @@ class SdlHost : public pc::Host {
   void Screenshot();
   // Ctrl+F12: a film of the session from the next frame on, or the end of it.
   void ToggleRecording();
-  void StartRecording();
+  void StartRecording(uint64_t now);
   void StopRecording();
   void Record(const pc::Frame& frame);
+  // Every rendered sound block: kept for a recording's start, and recorded.
   void RecordAudio(const int16_t* samples, size_t frames);
+  void RecordFilmSound(const int16_t* samples, size_t frames);
   void RecordingFailed(const std::string& what);
   void ShowTitle();
 
@@ -103,7 +111,8 @@ class SdlHost : public pc::Host {
   Size nativeSize_, prescaledSize_;
   bool targets_ = false;            // the renderer can draw into textures
   uint64_t presentIntervalNs_ = 0;  // with vsync: about one refresh of the display
-  SDL_AudioDeviceID audio_ = 0;
+  SDL_AudioDeviceID audio_ = 0;     // open once there is sound to play
+  bool audioWanted_ = false;
   AudioQueue audioQueue_;
 
   pc::Frame shown_;               // the machine's latest picture
@@ -137,7 +146,12 @@ class SdlHost : public pc::Host {
   bool cursorShown_ = true;
   int nextScreenshot_ = 1;
   std::unique_ptr<video::VideoWriter> recording_;
-  bool recordingAsked_ = false;  // starts with the next frame, so that sound and picture align
+  bool recordingAsked_ = false;  // starts at the next frame, so that sound and picture align
+  bool presented_ = false;       // a frame has come since the last Service
+  // The latest music, which may run ahead of the clock: where a recording's sound begins.
+  std::deque<int16_t> soundHistory_;
+  uint64_t soundRendered_ = 0;  // audio frames the machine has rendered (or passed over)
+  uint64_t soundSkip_ = 0;      // frames still to come that lie before the recording's start
 };
 
 }  // namespace sdlhost

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "host/sdl/sdl_host.h"
+#include "pc/audio_clock.h"
 
 namespace sdlhost {
 namespace {
@@ -49,6 +50,10 @@ uint64_t SdlHost::Service(pc::Machine& machine, uint64_t now, bool idle) {
     pacer_.Start(now, WallNow());
     paced_ = true;
   }
+  // Unwanted music is passed over as the clock goes; a frame's own call comes at its retrace.
+  if (!WantsAudio()) soundRendered_ = std::max(soundRendered_, pc::AudioFramesAt(now, kAudioRate));
+  if (recordingAsked_ && presented_) StartRecording(now);
+  presented_ = false;
   // Right after a look (the same frame's other call), SDL has nothing new; what arrives in
   // between wakes Sync, which takes it.
   if (WallNow() - lastPumpWall_ >= kPumpGapNs) Drain();

@@ -1,4 +1,5 @@
 // The window's output: the program's standard output and the machine's sound.
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -17,7 +18,15 @@ void SdlHost::Stdout(const uint8_t* data, size_t size) {
 
 void SdlHost::Audio(const int16_t* samples, size_t frames) {
   RecordAudio(samples, frames);
-  if (!audio_ || frames == 0) return;
+  if (!audioWanted_ || frames == 0) return;
+  if (!audio_) {
+    if (std::all_of(samples, samples + frames * 2, [](int16_t v) { return v == 0; })) return;
+    if (!OpenAudioDevice()) {
+      audioWanted_ = false;
+      Note("lumo: the sound device does not open again; reading without music");
+      return;
+    }
+  }
   size_t queued = SDL_GetQueuedAudioSize(audio_) / kBytesPerFrame;
   AudioPlan plan = audioQueue_.Plan(queued, frames);
   if (plan.silenceFrames) {

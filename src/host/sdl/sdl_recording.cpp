@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "host/sdl/sdl_host.h"
+#include "pc/audio_clock.h"
 
 namespace sdlhost {
 
@@ -16,14 +17,14 @@ void SdlHost::ToggleRecording() {
   }
 }
 
-void SdlHost::StartRecording() {
+void SdlHost::StartRecording(uint64_t now) {
   recordingAsked_ = false;
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::create_directories(options_.screenshots, ec);
-  std::time_t now = std::time(nullptr);
+  std::time_t clock = std::time(nullptr);
   std::tm local{};
-  localtime_r(&now, &local);
+  localtime_r(&clock, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   fs::path path = options_.screenshots / (std::string("lumo-") + stamp + ".mp4");
@@ -41,6 +42,19 @@ void SdlHost::StartRecording() {
     Note(std::string("lumo: no recording: ") + e.what());
   }
   ShowTitle();
+  if (!recording_) return;
+  // The film begins with the frame of this retrace, `now`, and the sound from the same moment:
+  // what the machine has rendered beyond it already, then what comes.
+  Record(shown_);
+  const uint64_t start = pc::AudioFramesAt(now, kAudioRate);
+  const uint64_t held = soundHistory_.size() / 2;
+  soundSkip_ = start > soundRendered_ ? start - soundRendered_ : 0;
+  if (start < soundRendered_) {
+    uint64_t from = soundRendered_ - start < held ? held - (soundRendered_ - start) : 0;
+    std::vector<int16_t> ahead(soundHistory_.begin() + static_cast<ptrdiff_t>(from * 2),
+                               soundHistory_.end());
+    if (!ahead.empty()) RecordFilmSound(ahead.data(), ahead.size() / 2);
+  }
 }
 
 void SdlHost::StopRecording() {
@@ -59,7 +73,6 @@ void SdlHost::StopRecording() {
 }
 
 void SdlHost::Record(const pc::Frame& frame) {
-  if (recordingAsked_) StartRecording();
   if (!recording_) return;
   try {
     recording_->AddFrame(frame);
@@ -69,7 +82,19 @@ void SdlHost::Record(const pc::Frame& frame) {
 }
 
 void SdlHost::RecordAudio(const int16_t* samples, size_t frames) {
+  soundRendered_ += frames;
+  soundHistory_.insert(soundHistory_.end(), samples, samples + frames * 2);
+  if (soundHistory_.size() > kSoundHistoryFrames * 2) {
+    soundHistory_.erase(soundHistory_.begin(),
+                        soundHistory_.end() - static_cast<ptrdiff_t>(kSoundHistoryFrames * 2));
+  }
   if (!recording_) return;
+  size_t skip = static_cast<size_t>(std::min<uint64_t>(soundSkip_, frames));
+  soundSkip_ -= skip;
+  RecordFilmSound(samples + skip * 2, frames - skip);
+}
+
+void SdlHost::RecordFilmSound(const int16_t* samples, size_t frames) {
   try {
     recording_->AddAudio(samples, frames);
   } catch (const std::exception& e) {

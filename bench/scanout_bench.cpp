@@ -6,12 +6,13 @@
 
 #include "pc/frame.h"
 #include "pc/vga.h"
+#include "pc/vga_bios.h"
 
 namespace {
 
 void Port(pc::Vga& v, uint16_t port, uint8_t index, uint8_t value) {
-  v.Out(port, index);
-  v.Out(port + 1, value);
+  v.Out(port, index, 0);
+  v.Out(port + 1, value, 0);
 }
 
 void FillNoise(pc::Vga& v) {
@@ -28,7 +29,7 @@ void FillNoise(pc::Vga& v) {
 // The reading screen: 160-byte lines, split after line 249, panned to an odd byte.
 std::unique_ptr<pc::Vga> ReadingScreen() {
   auto v = std::make_unique<pc::Vga>();
-  v->SetMode(0x10);
+  pc::video_bios::LoadMode(*v, 0x10, 0);
   FillNoise(*v);
   Port(*v, 0x3D4, 0x13, 80);
   Port(*v, 0x3D4, 0x18, 249);
@@ -52,7 +53,7 @@ BENCHMARK(BM_Scanout640x350)->Unit(benchmark::kMicrosecond);
 
 void BM_Scanout320x200(benchmark::State& state) {
   auto v = std::make_unique<pc::Vga>();
-  v->SetMode(0x13);
+  pc::video_bios::LoadMode(*v, 0x13, 0);
   FillNoise(*v);
   pc::Frame frame;
   for (auto _ : state) {

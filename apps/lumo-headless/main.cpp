@@ -42,8 +42,9 @@ When the script ends and the program still runs, it runs on until it ends or unt
 --max-seconds of virtual time (counted from the start, script included) have passed.
 
 --record writes frame-NNNNNN.png for every frame, NNNNNN the machine's frame number (the first
-frame is frame-000001.png). PNGs are 8-bit RGB at the native size (640x350, 320x200, 640x400
-in text mode). Missing output folders are made.
+frame is frame-000001.png). PNGs are 8-bit RGB at the native size (640x350, 320x200, 720x400
+in text mode). When the program ends leaving characters on the text screen (a message), one
+more frame at the next retrace shows them. Missing output folders are made.
 
 --trace writes one line for each software interrupt the program raises, in lower-case hex:
   <frame> int <NN> ax=<HHHH>        e.g. "12 int 10 ax=0010"

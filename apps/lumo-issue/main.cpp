@@ -104,8 +104,7 @@ void CheckNotAnInput(const util::InputLog& inputs, const std::string& output) {
 // Whatever an output replaces must be a regular file, and what a killed run left beside it goes.
 void PrepareOutput(const std::string& output) {
   util::CheckOutputTarget(output);
-  fs::path folder = fs::path(output).parent_path();
-  util::RemoveStaleTemporaries(folder.empty() ? fs::path(".") : folder);
+  util::RemoveStaleTemporariesBeside(output);
 }
 
 // The output's folder, made when it is missing (just before the output is written, so that a

@@ -163,6 +163,8 @@ int main(int argc, char** argv) {
   config.mouseDriver = options.mouseDriver;
   pc::Machine machine(host, config);
   pc::ProgramEnd end = lumo::RunReader(machine);
+  // A message left on the text screen stays in the window until it is answered.
+  if (end.reason == pc::EndReason::Exit && machine.PresentLastScreen()) host.HoldPicture();
   if (noConfig)
     std::fprintf(stderr,
                  "lumo: %s has no lumo.cfg, the reader's settings; lumo-setup %s writes one\n",

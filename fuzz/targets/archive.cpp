@@ -102,7 +102,7 @@ bool Load(Run& run, const authoring::DirectoryView& view, const std::string& nam
   } catch (const pc::ProgramEnd& end) {
     FUZZ_CHECK(end.code == 0 && end.reason == pc::EndReason::Exit, "the fatal stop ends with 0");
     FUZZ_CHECK(run.host.out == kNoEntry, "the fatal stop writes its message and a bell line");
-    FUZZ_CHECK(run.m.vga().Mode() == 0x03, "the fatal stop sets text mode");
+    FUZZ_CHECK(run.m.videoBios().Mode() == 0x03, "the fatal stop sets text mode");
     FUZZ_CHECK(run.m.dos().OpenFiles() == 0, "the fatal stop left the file open");
     FUZZ_CHECK(expected == nullptr, "the lookup missed a record lumo-issue sees: " + name);
     return false;

@@ -64,13 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<int> expected = Model(source, length, destination);
   const pc::Vga& vga = screen.m.vga();
   for (uint32_t o = 0; o < kWindow; ++o) {
-    // Mode 13h keeps byte o in plane o & 3; the other planes never change.
+    // Mode 13h keeps window byte o in plane o & 3 at offset o & ~3; the rest never changes.
     for (int plane = 0; plane < 4; ++plane) {
+      const uint32_t byte = (o & ~3u) | static_cast<uint32_t>(plane);
       const uint8_t got = vga.Plane(plane)[o];
-      const int want =
-          plane == static_cast<int>(o & 3) && expected[o] >= 0 ? expected[o] : kUntouched;
+      const int want = (o & 3) == 0 && byte < kWindow && expected[byte] >= 0 ? expected[byte]
+                                                                             : kUntouched;
       FUZZ_CHECK(got == want,
-                 "window byte " + std::to_string(o) + " plane " + std::to_string(plane));
+                 "plane " + std::to_string(plane) + " offset " + std::to_string(o));
     }
   }
   return 0;

@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      host.out == kNoEntry,
                  "an end with exit code 0 writes nothing or a stop's lines: " + host.out);
       if (host.out != kNoConfig)
-        FUZZ_CHECK(m.vga().Mode() == 0x03, "the program ends in text mode");
+        FUZZ_CHECK(m.videoBios().Mode() == 0x03, "the program ends in text mode");
       break;
   }
   return 0;

@@ -6,6 +6,10 @@
 namespace pc::video_bios {
 inline constexpr uint8_t kVector = 0x10;
 inline constexpr uint8_t kSetMode = 0x00;      // AH; AL the mode
+inline constexpr uint8_t kSetCursor = 0x02;    // DH row, DL column
+inline constexpr uint8_t kReadCursor = 0x03;   // DH row, DL column; CH, CL its first, last line
+inline constexpr uint8_t kTeletype = 0x0E;     // AL the character
+inline constexpr uint8_t kReadMode = 0x0F;     // AL mode, AH columns, BH page
 inline constexpr uint8_t kModeText = 0x03;     // 80x25 text
 inline constexpr uint8_t kMode640x350 = 0x10;  // 16 colours
 inline constexpr uint8_t kMode320x200 = 0x13;  // 256 colours

@@ -6,6 +6,8 @@
 #include "pc/dos.h"
 #include "pc/interrupts.h"
 #include "pc/music_player.h"
+#include "pc/ports.h"
+#include "pc/vga_registers.h"
 
 namespace pc {
 namespace {
@@ -14,23 +16,26 @@ namespace {
 constexpr uint16_t kHandlerSegment = 0x0800;
 constexpr uint16_t kHandlerBase = 0x0100, kHandlerStride = 0x10;
 constexpr uint16_t kBiosIretOff = 0xFF53;
-constexpr uint8_t kKeyboardVector = 9;
+using ports::kKeyboardVector;
 
 }  // namespace
 
 Machine::Machine(Host& host, MachineConfig config)
-    : host_(host), config_(std::move(config)), memory_(1 << 20, 0) {
+    : host_(host),
+      config_(std::move(config)),
+      memory_(1 << 20, 0),
+      videoBios_(vga_, &memory_[FarPtr{video_bios::kDataSegment, 0}.Linear()]) {
   // Every vector points at an IRET in the BIOS, the keyboard's at the BIOS keyboard handler.
   for (int v = 0; v < 256; ++v) {
-    Poke16(0, static_cast<uint16_t>(v * 4), kBiosIretOff);
-    Poke16(0, static_cast<uint16_t>(v * 4 + 2), kBiosKeyboardSeg);
+    Poke16(0, ports::VectorOffset(static_cast<uint8_t>(v)), kBiosIretOff);
+    Poke16(0, ports::VectorSegment(static_cast<uint8_t>(v)), kBiosKeyboardSeg);
   }
-  Poke16(0, kKeyboardVector * 4, kBiosKeyboardOff);
+  Poke16(0, ports::VectorOffset(kKeyboardVector), kBiosKeyboardOff);
   if (config_.mouseDriver) mouse_ = std::make_unique<MouseDriver>();
   dos_ = std::make_unique<Dos>(*this, config_.dir, config_.heapBytes);
   if (config_.musicPlayer) InstallResident(music_call::kVector, MakeMusicPlayer());
-  nextFrame_ = vga_.NextRetraceStart(0);
-  UpdateDeadline();
+  videoBios_.SetMode(video_bios::kModeText, 0);  // what the BIOS leaves after power-on
+  FollowBeam();
 }
 
 Machine::~Machine() = default;
@@ -49,7 +54,7 @@ void Machine::Poke16(uint16_t seg, uint16_t off, uint16_t value) {
 uint8_t Machine::In(uint16_t port) {
   Spend(Costs::kPort);
   InterruptPoint();
-  if (port == 0x3DA) {
+  if (port == vga_reg::kInputStatus1) {
     uint8_t v = vga_.In(port, now_);
     // A program polling the status register sees nothing change until the next edge of the
     // retrace or blank bit, so the clock may go straight there.
@@ -63,11 +68,11 @@ uint8_t Machine::In(uint16_t port) {
   }
   lastWasStatusRead_ = false;
   switch (port) {
-    case 0x60:
+    case ports::kKeyboardData:
       return keyboard_.ReadData();
-    case 0x61:
+    case ports::kSystemControl:
       return keyboard_.ReadControl();
-    case 0x21:
+    case ports::kPicMask:
       return pic_.ReadMask();
     default:
       if (port >= 0x3C0 && port <= 0x3DF) return vga_.In(port, now_);
@@ -80,17 +85,20 @@ void Machine::Out(uint16_t port, uint8_t value) {
   InterruptPoint();
   lastWasStatusRead_ = false;
   switch (port) {
-    case 0x20:
+    case ports::kPicCommand:
       pic_.WriteCommand(value);
       break;
-    case 0x21:
+    case ports::kPicMask:
       pic_.WriteMask(value);
       break;
-    case 0x61:
+    case ports::kSystemControl:
       keyboard_.WriteControl(value);
       break;
     default:
-      if (port >= 0x3C0 && port <= 0x3DF) vga_.Out(port, value);
+      if (port >= 0x3C0 && port <= 0x3DF) {
+        vga_.Out(port, value, now_);
+        if (vga_.TimingChanges() != timingChanges_) FollowBeam();
+      }
       break;
   }
   InterruptPoint();
@@ -102,28 +110,24 @@ void Machine::Int(uint8_t vector, Regs& regs) {
   lastWasStatusRead_ = false;
   if (trace) trace(frames_, vector, regs.ax);
   switch (vector) {
-    case 0x10:
-      if (regs.ah() == 0) {
-        vga_.SetMode(regs.al());
-        // The new mode's beam has its retrace on another line.
-        nextFrame_ = vga_.NextRetraceStart(now_);
-        UpdateDeadline();
-      }
+    case video_bios::kVector:
+      VideoInterrupt(regs);
       break;
-    case 0x21:
+    case dos_call::kVector:
       dos_->Interrupt(regs);
       break;
-    case 0x28:  // DOS idle: the program has nothing to do
+    case dos_call::kIdleVector:  // the program has nothing to do
       IdlePoint();
       break;
-    case 0x33:
+    case mouse_call::kVector:
       if (!mouse_) {
-        if (regs.ax == 0) regs.ax = 0;  // no driver: reset finds none
+        if (regs.ax == mouse_call::kReset) regs.ax = 0;  // no driver: reset finds none
         break;
       }
-      if (regs.ax == 3) {
+      if (regs.ax == mouse_call::kReadState) {
         mouse_->Interrupt(regs);
-        buttonSeen_ = buttonSeen_ || (regs.bx & 3) != 0;
+        buttonSeen_ =
+            buttonSeen_ || (regs.bx & (mouse_call::kLeftButton | mouse_call::kRightButton)) != 0;
         break;
       }
       mouse_->Interrupt(regs);
@@ -133,6 +137,39 @@ void Machine::Int(uint8_t vector, Regs& regs) {
       break;
   }
   InterruptPoint();
+}
+
+void Machine::VideoInterrupt(Regs& regs) {
+  switch (regs.ah()) {
+    case video_bios::kSetMode:
+      if (videoBios_.SetMode(regs.al(), now_)) FollowBeam();
+      break;
+    case video_bios::kSetCursor:
+      videoBios_.SetCursor(regs.dx >> 8, regs.dx & 0xFF, now_);
+      break;
+    case video_bios::kReadCursor:
+      regs.dx = static_cast<uint16_t>(videoBios_.CursorRow() << 8 | videoBios_.CursorColumn());
+      regs.cx = static_cast<uint16_t>(vga_.Crtc(vga_reg::crtc::kCursorStart) << 8 |
+                                      vga_.Crtc(vga_reg::crtc::kCursorEnd));
+      break;
+    case video_bios::kTeletype:
+      videoBios_.Teletype(regs.al(), now_);
+      break;
+    case video_bios::kReadMode:
+      regs.ax = static_cast<uint16_t>(
+          memory_[FarPtr{video_bios::kDataSegment, video_bios::kColumns}.Linear()] << 8 |
+          videoBios_.Mode());
+      regs.bx &= 0x00FF;  // page 0
+      break;
+    default:
+      break;
+  }
+}
+
+void Machine::FollowBeam() {
+  timingChanges_ = vga_.TimingChanges();
+  nextFrame_ = vga_.NextRetraceStart(now_);
+  UpdateDeadline();
 }
 
 void Machine::EnableInterrupts() {
@@ -170,6 +207,20 @@ void Machine::RequestQuit() { quitRequested_ = true; }
 void Machine::Stop() { End(124, EndReason::Stopped); }
 
 void Machine::End(int code, EndReason reason) { throw ProgramEnd{code, reason}; }
+
+bool Machine::PresentLastScreen() {
+  if (!videoBios_.ShowsText()) return false;
+  // No Service: the program has ended and takes no more input.
+  now_ = std::max(now_, nextFrame_);
+  nextFrame_ = vga_.NextRetraceStart(now_);
+  ++frames_;
+  vga_.RenderChanges(frame_);
+  ++frame_.serial;
+  vga_.ClearDirty();
+  host_.Sync(now_, now_);
+  host_.Present(frame_);
+  return true;
+}
 
 void Machine::CheckQuit() {
   if (quitRequested_ && !quitDelivered_) {
@@ -286,7 +337,8 @@ void Machine::DeliverKeyboardIrq() {
   // The interrupt runs with interrupts disabled; its return restores the flags.
   bool enabled = interruptsEnabled_;
   interruptsEnabled_ = false;
-  uint16_t off = Peek16(0, kKeyboardVector * 4), seg = Peek16(0, kKeyboardVector * 4 + 2);
+  uint16_t off = Peek16(0, ports::VectorOffset(kKeyboardVector)),
+           seg = Peek16(0, ports::VectorSegment(kKeyboardVector));
   size_t index = (off - kHandlerBase) / kHandlerStride;
   if (seg == kHandlerSegment && off >= kHandlerBase && (off - kHandlerBase) % kHandlerStride == 0 &&
       index < handlers_.size()) {

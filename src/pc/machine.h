@@ -11,6 +11,7 @@
 #include "pc/keyboard.h"
 #include "pc/mouse.h"
 #include "pc/vga.h"
+#include "pc/vga_bios.h"
 
 namespace pc {
 
@@ -26,9 +27,13 @@ struct Regs {
   void set_al(uint8_t v) { ax = static_cast<uint16_t>((ax & 0xFF00) | v); }
 };
 
+// A far address, segment:offset. Laid out as the PC keeps one in memory (the vector table, a
+// program's pointer variables): the offset first.
 struct FarPtr {
-  uint16_t seg = 0;
   uint16_t off = 0;
+  uint16_t seg = 0;
+  constexpr FarPtr() = default;
+  constexpr FarPtr(uint16_t segment, uint16_t offset) : off(offset), seg(segment) {}
   uint32_t Linear() const { return ((static_cast<uint32_t>(seg) << 4) + off) & 0xFFFFF; }
   bool operator==(const FarPtr&) const = default;
 };
@@ -122,6 +127,10 @@ class Machine {
   void RequestQuit();  // the window was closed: the program ends in order at the next point
   void Stop();         // end the run now (time limit)
   [[noreturn]] void End(int code, EndReason reason = EndReason::Exit);
+  // After the program's end: when it left characters on the text screen (a message), the
+  // monitor shows them at the next retrace, which this presents as one more frame. False, and
+  // nothing presented, when the screen holds none.
+  bool PresentLastScreen();
 
   // --- state, for the runner, tools and tests ---------------------------------------------
   uint64_t Now() const { return now_; }
@@ -129,6 +138,8 @@ class Machine {
   const Frame& LastFrame() const { return frame_; }
   Vga& vga() { return vga_; }
   const Vga& vga() const { return vga_; }
+  video_bios::VideoBios& videoBios() { return videoBios_; }
+  const video_bios::VideoBios& videoBios() const { return videoBios_; }
   KeyboardController& keyboard() { return keyboard_; }
   Pic& pic() { return pic_; }
   MouseDriver* mouse() { return mouse_.get(); }
@@ -166,11 +177,15 @@ class Machine {
   void SetHostNext(uint64_t next);
   void BiosKeyboardHandler();
   void CheckQuit();
+  void VideoInterrupt(Regs& regs);
+  void FollowBeam();  // the next frame where the adapter's timing now puts it
 
   Host& host_;
   MachineConfig config_;
   std::vector<uint8_t> memory_;
   Vga vga_;
+  video_bios::VideoBios videoBios_;
+  uint32_t timingChanges_ = 0;  // the adapter's, when nextFrame_ was last worked out
   KeyboardController keyboard_;
   Pic pic_;
   std::unique_ptr<MouseDriver> mouse_;

@@ -13,6 +13,7 @@
 #include "pc/dos.h"
 #include "pc/interrupts.h"
 #include "pc/music_settings.h"
+#include "util/input_file.h"
 
 namespace pc {
 namespace {
@@ -108,16 +109,10 @@ class MusicPlayer : public Resident {
       Fail(machine, "music: no module \"" + name + "\" in the program's folder; playing nothing");
       return;
     }
-    std::error_code ec;
-    uintmax_t size = std::filesystem::file_size(path, ec);
     std::vector<uint8_t> data;
-    if (!ec && size <= kMaxModuleBytes) {
-      std::ifstream f(path, std::ios::binary);
-      data.resize(static_cast<size_t>(size));
-      f.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
-      if (!f) ec = std::make_error_code(std::errc::io_error);
-    }
-    if (ec || size > kMaxModuleBytes) {
+    try {
+      data = util::ReadRegularFile(path, kMaxModuleBytes, "a module");
+    } catch (const std::runtime_error&) {
       Fail(machine, "music: cannot read \"" + name + "\"; playing nothing");
       return;
     }

@@ -1,5 +1,5 @@
-// CRT controller: all 25 registers are kept; the scan-out uses the start address, the offset
-// and the line compare with its two overflow bits.
+// CRT controller: all 25 registers are kept; the beam's timing is derived from the totals,
+// display ends and retrace registers, the scan-out's addressing from the rest.
 #include "pc/vga.h"
 #include "pc/vga_registers.h"
 
@@ -7,7 +7,7 @@ namespace pc {
 
 using namespace vga_reg;
 
-void Vga::CrtcWrite(uint8_t value) {
+void Vga::CrtcWrite(uint8_t value, uint64_t now) {
   if (crtcIndex_ >= crtc::kCount) return;
   uint8_t& reg = crtc_[crtcIndex_];
   if (crtcIndex_ <= crtc::kProtectedLast && (crtc_[crtc::kRetraceEnd] & crtc::kRetraceEndProtect)) {
@@ -19,6 +19,19 @@ void Vga::CrtcWrite(uint8_t value) {
   if (reg == value) return;
   reg = value;
   dirty_ = true;
+  switch (crtcIndex_) {
+    case crtc::kHorizontalTotal:
+    case crtc::kHorizontalDisplayEnd:
+    case crtc::kVerticalTotal:
+    case crtc::kOverflow:
+    case crtc::kRetraceStart:
+    case crtc::kRetraceEnd:
+    case crtc::kDisplayEnd:
+      RetimeBeam(now);
+      break;
+    default:
+      break;
+  }
 }
 
 uint8_t Vga::CrtcRead() const { return crtcIndex_ < crtc::kCount ? crtc_[crtcIndex_] : 0xFF; }

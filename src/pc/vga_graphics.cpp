@@ -26,6 +26,7 @@ void Vga::UpdateGraphicsPath() {
   path_.writeMode = gc_[gc::kMode] & gc::kModeWrite;
   path_.colourCompare = (gc_[gc::kMode] & gc::kModeReadCompare) != 0;
   path_.bitMask = gc_[gc::kBitMask] * 0x01010101u;
+  path_.windowLimit = WindowSize() > 0x10000 ? 0xFFFF : WindowSize() - 1;
   UpdateLatchCopy();
 }
 

@@ -1,5 +1,5 @@
-// The A000h window: CPU reads fill the latches, CPU writes pass rotation, set/reset, the ALU
-// and the bit mask, then land in the planes the map mask (and chain-4) select.
+// The video window: CPU reads fill the latches, CPU writes pass rotation, set/reset, the ALU
+// and the bit mask, then land in the planes the map mask (and chain-4 or odd/even) select.
 #include <array>
 
 #include "pc/vga.h"
@@ -32,14 +32,52 @@ uint8_t Vga::CompareLatches() const {
 }
 
 void Vga::UpdateLatchCopy() {
-  path_.latchCopy = path_.writeMode == 1 && path_.mapMask == 0x0F && !path_.chain4;
+  const bool plain = !path_.chain4 && !path_.oddEven && path_.windowLimit == 0xFFFF;
+  path_.latchCopy = plain && path_.writeMode == 1 && path_.mapMask == 0x0F;
+  path_.special = !plain || path_.colourCompare;
+}
+
+uint16_t Vga::WindowSegment() const {
+  static constexpr uint16_t kSegments[] = {0xA000, 0xA000, 0xB000, 0xB800};
+  return kSegments[(gc_[gc::kMisc] & gc::kMiscMemoryMap) >> gc::kMiscMemoryMapShift];
+}
+
+uint32_t Vga::WindowSize() const {
+  static constexpr uint32_t kSizes[] = {0x20000, 0x10000, 0x8000, 0x8000};
+  return kSizes[(gc_[gc::kMisc] & gc::kMiscMemoryMap) >> gc::kMiscMemoryMapShift];
+}
+
+uint8_t Vga::ReadThroughPath(uint16_t offset) {
+  if (offset > path_.windowLimit) return 0xFF;  // outside the window nothing answers
+  // Chain-4 takes the plane from offset bits 0-1 and odd/even from bit 0; both leave those bits
+  // out of the plane offset. The latches load from all four planes at that offset.
+  uint32_t at = offset, plane = path_.readMap;
+  if (path_.chain4) {
+    at = offset & ~3u;
+    plane = offset & 3u;
+  } else if (path_.oddEven) {
+    at = offset & ~1u;
+    plane = (path_.readMap & 2u) | (offset & 1u);
+  }
+  latches_ = planes_[0][at] | planes_[1][at] << 8 | planes_[2][at] << 16 |
+             static_cast<uint32_t>(planes_[3][at]) << 24;
+  if (path_.colourCompare) return CompareLatches();
+  return planes_[plane][at];
 }
 
 void Vga::WriteThroughPath(uint16_t offset, uint8_t value) {
+  if (offset > path_.windowLimit) return;
   uint8_t planes = path_.mapMask;
-  if (path_.chain4) planes &= 1u << (offset & 3);
+  uint32_t at = offset;
+  if (path_.chain4) {
+    planes &= 1u << (offset & 3);
+    at = offset & ~3u;
+  } else if (path_.oddEven) {
+    planes &= (offset & 1) ? 0x0A : 0x05;
+    at = offset & ~1u;
+  }
   if (planes == 0) return;
-  blockStamp_[offset >> kBlockShift] = stamp_;
+  blockStamp_[at >> kBlockShift] = stamp_;
   dirty_ = true;
   const uint32_t latch = latches_;
 
@@ -79,7 +117,7 @@ void Vga::WriteThroughPath(uint16_t offset, uint8_t value) {
   }
   const uint32_t result = (data & mask) | (latch & ~mask);
   for (int p = 0; p < 4; ++p) {
-    if (planes & (1u << p)) planes_[p][offset] = static_cast<uint8_t>(result >> (8 * p));
+    if (planes & (1u << p)) planes_[p][at] = static_cast<uint8_t>(result >> (8 * p));
   }
 }
 

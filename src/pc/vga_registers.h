@@ -36,6 +36,9 @@ inline constexpr uint16_t kCrtcIndex = 0x3D4;
 inline constexpr uint16_t kCrtcData = 0x3D5;
 inline constexpr uint16_t kInputStatus1 = 0x3DA;  // read: status, resets the attribute flip-flop
 
+// Miscellaneous output (3C2h).
+inline constexpr uint8_t kMiscClock28 = 0x04;  // bits 2-3: 0 the 25.175 MHz dot clock, 1 28.322 MHz
+
 // Input status 1 (3DAh).
 inline constexpr uint8_t kStatusDisplayDisabled = 0x01;  // horizontal or vertical blanking
 inline constexpr uint8_t kStatusVerticalRetrace = 0x08;  // the beam is in vertical retrace
@@ -43,10 +46,14 @@ inline constexpr uint8_t kStatusVerticalRetrace = 0x08;  // the beam is in verti
 namespace seq {
 inline constexpr uint8_t kIndexMask = 0x07;
 inline constexpr int kClocking = 0x01;
+inline constexpr uint8_t kClocking8Dots = 0x01;      // characters 8 dots wide, else 9
+inline constexpr uint8_t kClockingHalfClock = 0x08;  // dot clock divided by two
 inline constexpr uint8_t kClockingScreenOff = 0x20;  // blanks the picture; memory stays reachable
 inline constexpr int kMapMask = 0x02;
 inline constexpr uint8_t kMapMaskPlanes = 0x0F;  // planes a CPU write reaches
+inline constexpr int kCharacterMap = 0x03;  // fonts in plane 2: map A bits 2, 3, 5; map B 0, 1, 4
 inline constexpr int kMemoryMode = 0x04;
+inline constexpr uint8_t kMemoryModeNoOddEven = 0x04;  // clear: offset bit 0 picks plane 0 or 1
 inline constexpr uint8_t kMemoryModeChain4 = 0x08;  // offset bits 0-1 select the plane (mode 13h)
 }  // namespace seq
 
@@ -65,7 +72,9 @@ inline constexpr uint8_t kReadMapMask = 0x03;
 inline constexpr int kMode = 0x05;
 inline constexpr uint8_t kModeWrite = 0x03;        // write mode 0..3
 inline constexpr uint8_t kModeReadCompare = 0x08;  // read mode 1: colour compare
-inline constexpr int kMisc = 0x06;            // graphics/text and memory map (not decoded here)
+inline constexpr int kMisc = 0x06;
+inline constexpr uint8_t kMiscMemoryMap = 0x0C;  // 0 A000h 128K, 1 A000h 64K, 2 B000h, 3 B800h 32K
+inline constexpr int kMiscMemoryMapShift = 2;
 inline constexpr int kColourDontCare = 0x07;  // bits 0-3: planes that take part in the compare
 inline constexpr int kBitMask = 0x08;         // bits the ALU writes; the rest keep the latches
 inline constexpr uint8_t kPlaneBits = 0x0F;
@@ -74,16 +83,38 @@ inline constexpr uint8_t kPlaneBits = 0x0F;
 namespace crtc {
 inline constexpr uint8_t kIndexMask = 0x1F;
 inline constexpr int kCount = 25;
+inline constexpr int kHorizontalTotal = 0x00;       // character clocks a line, less 5
+inline constexpr int kHorizontalDisplayEnd = 0x01;  // displayed character clocks, less 1
+inline constexpr int kVerticalTotal = 0x06;         // bits 0-7 of the lines a frame, less 2
 inline constexpr int kOverflow = 0x07;
+// Bits 8 and 9 of the vertical registers: total, display end, retrace start.
+inline constexpr uint8_t kOverflowTotal8 = 0x01, kOverflowTotal9 = 0x20;
+inline constexpr uint8_t kOverflowDisplayEnd8 = 0x02, kOverflowDisplayEnd9 = 0x40;
+inline constexpr uint8_t kOverflowRetrace8 = 0x04, kOverflowRetrace9 = 0x80;
 inline constexpr uint8_t kOverflowLineCompare8 = 0x10;  // line compare bit 8
 inline constexpr int kMaxScanLine = 0x09;
+inline constexpr uint8_t kMaxScanLineRows = 0x1F;      // scan lines a character row, less 1
 inline constexpr uint8_t kMaxScanLineCompare9 = 0x40;  // line compare bit 9
-inline constexpr int kStartAddressHigh = 0x0C;         // display start, high byte
-inline constexpr int kStartAddressLow = 0x0D;          // display start, low byte
+inline constexpr uint8_t kMaxScanLineDouble = 0x80;    // every scan line shown twice
+inline constexpr int kCursorStart = 0x0A;              // bits 0-4: first scan line of the cursor
+inline constexpr uint8_t kCursorOff = 0x20;
+inline constexpr int kCursorEnd = 0x0B;          // bits 0-4: last scan line of the cursor
+inline constexpr int kStartAddressHigh = 0x0C;   // display start, high byte
+inline constexpr int kStartAddressLow = 0x0D;    // display start, low byte
+inline constexpr int kCursorHigh = 0x0E;         // cursor location, high byte
+inline constexpr int kCursorLow = 0x0F;          // cursor location, low byte
+inline constexpr int kRetraceStart = 0x10;       // bits 0-7 of the first retrace line
 inline constexpr int kRetraceEnd = 0x11;
+inline constexpr uint8_t kRetraceEndLine = 0x0F;     // retrace ends where the line's low bits match
 inline constexpr uint8_t kRetraceEndProtect = 0x80;  // registers 0-7 read-only, but 07h bit 4
 inline constexpr int kProtectedLast = 0x07;
+inline constexpr int kDisplayEnd = 0x12;   // bits 0-7 of the displayed lines, less 1
 inline constexpr int kOffset = 0x13;       // memory distance of two lines, in words
+inline constexpr int kUnderline = 0x14;
+inline constexpr uint8_t kUnderlineDoubleword = 0x40;  // addresses of four bytes (mode 13h)
+inline constexpr int kModeControl = 0x17;
+inline constexpr uint8_t kModeControlWrap = 0x20;  // word mode: counter bit 15, else 13, to bit 0
+inline constexpr uint8_t kModeControlByte = 0x40;  // byte addressing, else word
 inline constexpr int kLineCompare = 0x18;  // bits 0-7: after this line, memory from 0
 }  // namespace crtc
 
@@ -94,9 +125,14 @@ inline constexpr int kCount = 21;
 inline constexpr int kPaletteCount = 16;  // 0-15: 6-bit DAC index of each colour
 inline constexpr uint8_t kPaletteBits = 0x3F;
 inline constexpr int kModeControl = 0x10;
+inline constexpr uint8_t kModeControlGraphics = 0x01;      // pixels, else characters
+inline constexpr uint8_t kModeControlLineGraphics = 0x04;  // C0h-DFh: 9th dot repeats the 8th
+inline constexpr uint8_t kModeControlBlink = 0x08;         // attribute bit 7 blinks, else bright
+inline constexpr uint8_t kModeControl256 = 0x40;           // two 4-bit values make one pixel
 inline constexpr uint8_t kModeControlP54Select = 0x80;  // DAC index bits 4-5 from colour select
 inline constexpr int kOverscan = 0x11;
 inline constexpr int kColourPlaneEnable = 0x12;  // bits 0-3: planes that reach the palette
+inline constexpr int kPanning = 0x13;            // bits 0-3: the picture moves left by pixels
 inline constexpr int kColourSelect = 0x14;
 inline constexpr uint8_t kColourSelect54 = 0x03;  // DAC index bits 4-5 when P54 select is set
 inline constexpr uint8_t kColourSelect76 = 0x0C;  // DAC index bits 6-7

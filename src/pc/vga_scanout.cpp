@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "pc/vga.h"
 #include "pc/vga_registers.h"
@@ -14,10 +15,7 @@ using namespace vga_reg;
 
 namespace {
 
-constexpr int kPlanarWidth = 640, kPlanarHeight = 350;
-constexpr int kLinearWidth = 320, kLinearHeight = 200;
-constexpr int kTextWidth = 640, kTextHeight = 400;
-constexpr uint32_t kPlanarColumns = kPlanarWidth / 8;
+constexpr uint32_t kColumnRgb = 24;  // eight pixels of a 16-colour line
 
 // Byte b of a plane spread so that its bit 7 (the leftmost pixel) lands in bit 0, bit 6 in
 // bit 4, and so on: OR-ing four planes shifted by 0..3 gives eight 4-bit colours, pixel k in
@@ -32,33 +30,105 @@ constexpr std::array<uint32_t, 256> kSpread = [] {
   return table;
 }();
 
+// Where the character maps of plane 2 start, by map number.
+constexpr std::array<uint32_t, 8> kFontMaps = {0x0000, 0x4000, 0x8000, 0xC000,
+                                               0x2000, 0x6000, 0xA000, 0xE000};
+constexpr uint32_t kFontStride = 32;
+
 // A 6-bit DAC component on the 8-bit scale: 3Fh gives FFh.
 uint32_t Widen(uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); }
 
-void SizeFrame(Frame& out, int width, int height) {
-  if (out.width != width || out.height != height ||
-      out.rgb.size() != static_cast<size_t>(width) * height * 3) {
-    out.Resize(width, height);
+void SizeFrame(Frame& out, uint32_t width, uint32_t height) {
+  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  if (out.width != w || out.height != h || out.rgb.size() != size_t{width} * height * 3) {
+    out.Resize(w, h);
   }
 }
 
-void Blank(Frame& out, int width, int height) {
-  SizeFrame(out, width, height);
-  std::memset(out.rgb.data(), 0, out.rgb.size());
+void PutRgb(uint8_t* dst, uint64_t rgb) {
+  dst[0] = static_cast<uint8_t>(rgb);
+  dst[1] = static_cast<uint8_t>(rgb >> 8);
+  dst[2] = static_cast<uint8_t>(rgb >> 16);
 }
 
 }  // namespace
 
+bool Vga::TextMode() const { return !(attr_[attr::kModeControl] & attr::kModeControlGraphics); }
+
+Vga::Picture Vga::Format() const {
+  Picture p{};
+  const uint8_t mode = attr_[attr::kModeControl];
+  p.kind = !(mode & attr::kModeControlGraphics) ? Kind::Text
+           : (mode & attr::kModeControl256)     ? Kind::Colour256
+                                                : Kind::Planar;
+  p.columns = crtc_[crtc::kHorizontalDisplayEnd] + 1u;
+  const uint8_t maxScan = crtc_[crtc::kMaxScanLine];
+  const uint32_t doubled = (maxScan & crtc::kMaxScanLineDouble) ? 2 : 1;
+  p.charWidth = (seq_[seq::kClocking] & seq::kClocking8Dots) ? 8 : 9;
+  p.charHeight = (maxScan & crtc::kMaxScanLineRows) + 1u;
+  p.doubled = doubled;
+  // Text shows every scan line of its characters; graphics repeat a row over the character
+  // height (mode 13h's line doubling).
+  p.perRow = p.charHeight * doubled;
+  p.repeat = p.kind == Kind::Text ? doubled : p.perRow;
+  p.height = std::max(timing_.displayed / p.repeat, 1u);
+  p.width = p.columns * (p.kind == Kind::Text ? p.charWidth : p.kind == Kind::Planar ? 8 : 4);
+  p.start = StartAddress();
+  p.rowStep = LineBytes();
+  p.compare = LineCompare();
+  p.addressShift = (crtc_[crtc::kUnderline] & crtc::kUnderlineDoubleword) ? 2
+                   : (crtc_[crtc::kModeControl] & crtc::kModeControlByte) ? 0
+                                                                           : 1;
+  p.wrapBit = (crtc_[crtc::kModeControl] & crtc::kModeControlWrap) ? 15 : 13;
+  // Pel panning counts pixels; in 256 colours it moves by half pixels, of which whole ones
+  // show; 9-dot text counts 8 as none and 0 as one.
+  const uint32_t pan = attr_[attr::kPanning] & 0x0F;
+  if (p.kind == Kind::Planar) p.pan = pan < 8 ? pan : 0;
+  if (p.kind == Kind::Colour256) p.pan = pan < 8 ? pan / 2 : 0;
+  if (p.kind == Kind::Text) p.pan = p.charWidth == 9 ? (pan < 8 ? pan + 1 : 0) : (pan < 8 ? pan : 0);
+  return p;
+}
+
+uint32_t Vga::Picture::RowCounter(uint32_t y, uint32_t* glyphLine) const {
+  // The line compare restarts the address counter at 0 on the scan line after it.
+  const uint32_t line = y * repeat;
+  uint32_t base = start, k = line;
+  if (line > compare) {
+    base = 0;
+    k = line - compare - 1;
+  }
+  if (glyphLine) *glyphLine = k % perRow / doubled;
+  return (base + k / perRow * rowStep) & 0xFFFF;
+}
+
+uint32_t Vga::Picture::Address(uint32_t c) const {
+  c &= 0xFFFF;
+  switch (addressShift) {
+    case 0:
+      return c;
+    case 1:
+      return ((c << 1) | (c >> wrapBit & 1)) & 0xFFFF;
+    default:
+      return ((c << 2) | (c >> 14 & 3)) & 0xFFFF;
+  }
+}
+
+bool Vga::PlainRows(const Picture& p) { return p.addressShift == 0 && p.pan == 0; }
+
 void Vga::Render(Frame& out) const {
-  switch (mode_) {
-    case 0x10:
-      if (!DisplayEnabled()) return Blank(out, kPlanarWidth, kPlanarHeight);
-      return RenderPlanar(out);
-    case 0x13:
-      if (!DisplayEnabled()) return Blank(out, kLinearWidth, kLinearHeight);
-      return RenderLinear(out);
-    default:  // text is not drawn: the program shows nothing in it
-      return Blank(out, kTextWidth, kTextHeight);
+  const Picture p = Format();
+  if (!DisplayEnabled()) {
+    SizeFrame(out, p.width, p.height);
+    std::memset(out.rgb.data(), 0, out.rgb.size());
+    return;
+  }
+  switch (p.kind) {
+    case Kind::Planar:
+      return RenderPlanar(p, out);
+    case Kind::Colour256:
+      return RenderColour256(p, out);
+    default:
+      return RenderText(p, out);
   }
 }
 
@@ -83,7 +153,7 @@ void Vga::RenderColumns(const PlanarColours& c, uint8_t* dst, uint32_t address,
   const uint8_t* p1 = planes_[1].data();
   const uint8_t* p2 = planes_[2].data();
   const uint8_t* p3 = planes_[3].data();
-  for (uint32_t col = 0; col < count; ++col, dst += 24) {
+  for (uint32_t col = 0; col < count; ++col, dst += kColumnRgb) {
     const uint32_t o = (address + col) & 0xFFFF;
     const uint32_t k =
         kSpread[p0[o]] | kSpread[p1[o]] << 1 | kSpread[p2[o]] << 2 | kSpread[p3[o]] << 3;
@@ -96,21 +166,99 @@ void Vga::RenderColumns(const PlanarColours& c, uint8_t* dst, uint32_t address,
   }
 }
 
-Vga::LineAddresses Vga::ScanLines() const { return {StartAddress(), LineBytes(), LineCompare()}; }
-
-uint32_t Vga::LineAddresses::At(uint32_t y) const {
-  // The line compare restarts the memory address at 0 on the line after it.
-  return (y <= compare ? start + y * bytes : (y - compare - 1) * bytes) & 0xFFFF;
+void Vga::RenderPlanarRow(const Picture& p, const PlanarColours& c, uint32_t counter,
+                          uint8_t* dst) const {
+  if (PlainRows(p)) return RenderColumns(c, dst, counter, p.columns);
+  // One column more than shown, for the pixels the panning brings in on the right.
+  std::vector<uint8_t> row((p.columns + 1) * kColumnRgb + 8);
+  for (uint32_t col = 0; col <= p.columns; ++col)
+    RenderColumns(c, row.data() + col * kColumnRgb, p.Address(counter + col), 1);
+  std::memcpy(dst, row.data() + p.pan * 3, size_t{p.width} * 3);
 }
 
-void Vga::RenderPlanar(Frame& out) const {
+void Vga::RenderPlanar(const Picture& p, Frame& out) const {
   PlanarColours colours;
   ResolvePlanarColours(colours);
-  SizeFrame(out, kPlanarWidth, kPlanarHeight);
-  const LineAddresses lines = ScanLines();
+  SizeFrame(out, p.width, p.height);
   uint8_t* dst = out.rgb.data();
-  for (uint32_t y = 0; y < kPlanarHeight; ++y, dst += kPlanarWidth * 3) {
-    RenderColumns(colours, dst, lines.At(y), kPlanarColumns);
+  for (uint32_t y = 0; y < p.height; ++y, dst += size_t{p.width} * 3)
+    RenderPlanarRow(p, colours, p.RowCounter(y), dst);
+}
+
+void Vga::RenderColour256(const Picture& p, Frame& out) const {
+  // The byte of each pixel is the DAC index, through the pel mask.
+  std::array<uint64_t, 256> rgb;
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t* e = &dac_[(i & dacMask_) * 3];
+    rgb[i] = Widen(e[0]) | Widen(e[1]) << 8 | Widen(e[2]) << 16;
+  }
+  SizeFrame(out, p.width, p.height);
+  // A character clock shows the four planes' bytes at one address: four pixels, twelve bytes,
+  // written as one 8-byte and one 4-byte store. The row has room for one more, for panning.
+  std::vector<uint8_t> row((p.columns + 1) * 12 + 8);
+  const uint8_t *p0 = planes_[0].data(), *p1 = planes_[1].data();
+  const uint8_t *p2 = planes_[2].data(), *p3 = planes_[3].data();
+  auto put = [&](uint8_t* dst, uint32_t o) {
+    const uint64_t a = rgb[p0[o]], b = rgb[p1[o]], c = rgb[p2[o]], d = rgb[p3[o]];
+    const uint64_t w0 = a | b << 24 | c << 48;
+    const uint32_t w1 = static_cast<uint32_t>(c >> 16 | d << 8);
+    std::memcpy(dst, &w0, 8);
+    std::memcpy(dst + 8, &w1, 4);
+  };
+  uint8_t* line = out.rgb.data();
+  for (uint32_t y = 0; y < p.height; ++y, line += size_t{p.width} * 3) {
+    const uint32_t counter = p.RowCounter(y);
+    const uint32_t chars = p.pan ? p.columns + 1 : p.columns;
+    uint8_t* dst = p.pan ? row.data() : line;
+    if (p.addressShift == 2 && counter + chars <= 0x4000) {
+      // Doubleword addresses below the counter's rotated bits run in steps of four (mode 13h).
+      for (uint32_t o = counter << 2, end = o + 4 * chars; o < end; o += 4, dst += 12) put(dst, o);
+    } else {
+      for (uint32_t k = 0; k < chars; ++k, dst += 12) put(dst, p.Address(counter + k));
+    }
+    if (p.pan) std::memcpy(line, row.data() + p.pan * 3, size_t{p.width} * 3);
+  }
+}
+
+void Vga::RenderText(const Picture& p, Frame& out) const {
+  PlanarColours colours;
+  ResolvePlanarColours(colours);
+  SizeFrame(out, p.width, p.height);
+  const uint8_t mode = attr_[attr::kModeControl];
+  const bool blink = mode & attr::kModeControlBlink;
+  const bool lineGraphics = mode & attr::kModeControlLineGraphics;
+  const uint8_t maps = seq_[seq::kCharacterMap];
+  // Attribute bit 3 picks map A, else map B.
+  const uint32_t mapA = kFontMaps[(maps >> 2 & 3) | (maps >> 3 & 4)];
+  const uint32_t mapB = kFontMaps[(maps & 3) | (maps >> 2 & 4)];
+  const bool cursorOn = !(crtc_[crtc::kCursorStart] & crtc::kCursorOff);
+  const uint32_t cursorFrom = crtc_[crtc::kCursorStart] & crtc::kMaxScanLineRows;
+  const uint32_t cursorTo = crtc_[crtc::kCursorEnd] & crtc::kMaxScanLineRows;
+  const uint32_t cursorAt = crtc_[crtc::kCursorHigh] << 8 | crtc_[crtc::kCursorLow];
+  std::vector<uint8_t> row(size_t{p.columns + 1} * p.charWidth * 3);
+  uint8_t* line = out.rgb.data();
+  for (uint32_t y = 0; y < p.height; ++y, line += size_t{p.width} * 3) {
+    uint32_t glyphLine = 0;
+    const uint32_t counter = p.RowCounter(y, &glyphLine);
+    const bool cursorLine = cursorOn && glyphLine >= cursorFrom && glyphLine <= cursorTo;
+    uint8_t* dst = row.data();
+    for (uint32_t col = 0; col <= p.columns; ++col) {
+      const uint32_t c = (counter + col) & 0xFFFF;
+      const uint32_t a = p.Address(c);
+      const uint8_t ch = planes_[0][a], attribute = planes_[1][a];
+      // With blinking on, bit 7 blinks the character instead of brightening the background;
+      // the picture here is the blink's visible phase.
+      const uint8_t fg = attribute & 0x0F;
+      const uint8_t bg = (attribute >> 4) & (blink ? 0x07 : 0x0F);
+      const uint32_t map = (attribute & 0x08) ? mapA : mapB;
+      uint32_t bits = glyphLine < kFontStride ? planes_[2][map + ch * kFontStride + glyphLine] : 0;
+      bits <<= 1;  // the ninth dot in bit 0
+      if (lineGraphics && ch >= 0xC0 && ch <= 0xDF) bits |= (bits >> 1) & 1;
+      if (cursorLine && c == cursorAt) bits = 0x1FF;
+      const uint64_t ink = colours.rgb[fg], paper = colours.rgb[bg];
+      for (uint32_t x = 0; x < p.charWidth; ++x, dst += 3) PutRgb(dst, (bits & (0x100 >> x)) ? ink : paper);
+    }
+    std::memcpy(line, row.data() + p.pan * 3, size_t{p.width} * 3);
   }
 }
 
@@ -123,16 +271,17 @@ bool Vga::Unchanged(uint32_t start, uint32_t count) const {
   return true;
 }
 
-void Vga::GatherLine(uint32_t address, uint8_t* bytes) const {
-  const uint32_t first = std::min<uint32_t>(kPlanarColumns, 0x10000 - address);
-  for (int p = 0; p < 4; ++p, bytes += kPlanarColumns) {
+void Vga::GatherLine(uint32_t address, uint32_t columns, uint8_t* bytes) const {
+  const uint32_t first = std::min<uint32_t>(columns, 0x10000 - address);
+  for (int p = 0; p < 4; ++p, bytes += columns) {
     std::memcpy(bytes, &planes_[p][address], first);
-    std::memcpy(bytes + first, &planes_[p][0], kPlanarColumns - first);  // past the wrap
+    std::memcpy(bytes + first, &planes_[p][0], columns - first);  // past the wrap
   }
 }
 
 void Vga::RenderChanges(Frame& out) {
-  if (mode_ != 0x10 || !DisplayEnabled()) {
+  const Picture p = Format();
+  if (p.kind != Kind::Planar || !PlainRows(p) || !DisplayEnabled()) {
     Render(out);
     shownValid_ = false;
     ++stamp_;
@@ -140,31 +289,37 @@ void Vga::RenderChanges(Frame& out) {
   }
   PlanarColours colours;
   ResolvePlanarColours(colours);
-  SizeFrame(out, kPlanarWidth, kPlanarHeight);
-  const bool keep = shownValid_ && shownPixels_ == out.rgb.data() && colours.rgb == shownColours_;
-  constexpr uint32_t kColumnBytes = 24, kLineRgb = kPlanarWidth * 3;
-  const LineAddresses lines = ScanLines();
+  SizeFrame(out, p.width, p.height);
+  const uint32_t columns = p.columns, sourceBytes = 4 * columns;
+  const bool keep = shownValid_ && shownPixels_ == out.rgb.data() && shownColumns_ == columns &&
+                    shownAddress_.size() == p.height && colours.rgb == shownColours_;
+  if (!keep) {
+    shownAddress_.assign(p.height, 0);
+    shownBytes_.assign(size_t{p.height} * sourceBytes, 0);
+    shownBytesKnown_.assign(p.height, 0);
+  }
+  const uint32_t lineRgb = p.width * 3;
   uint8_t* line = out.rgb.data();
-  std::array<uint8_t, kLineSourceBytes> now;
-  for (uint32_t y = 0; y < kPlanarHeight; ++y, line += kLineRgb) {
-    const uint32_t address = lines.At(y), before = shownAddress_[y];
-    uint8_t* shown = &shownBytes_[y * kLineSourceBytes];
+  std::array<uint8_t, 4 * 256> now;
+  for (uint32_t y = 0; y < p.height; ++y, line += lineRgb) {
+    const uint32_t address = p.RowCounter(y), before = shownAddress_[y];
+    uint8_t* shown = &shownBytes_[size_t{y} * sourceBytes];
     shownAddress_[y] = address;
     if (keep) {
       // A pan moves a line's pixels by whole columns, and only the columns it brings in are
       // new, as long as no write reached the bytes it keeps.
       const uint32_t ahead = (address - before) & 0xFFFF, behind = (before - address) & 0xFFFF;
-      if (ahead < kPlanarColumns && Unchanged(address, kPlanarColumns - ahead)) {
+      if (ahead < columns && Unchanged(address, columns - ahead)) {
         if (ahead == 0) continue;
-        const uint32_t kept = kPlanarColumns - ahead;
-        std::memmove(line, line + ahead * kColumnBytes, kept * kColumnBytes);
-        RenderColumns(colours, line + kept * kColumnBytes, address + kept, ahead);
+        const uint32_t kept = columns - ahead;
+        std::memmove(line, line + ahead * kColumnRgb, kept * kColumnRgb);
+        RenderColumns(colours, line + kept * kColumnRgb, address + kept, ahead);
         shownBytesKnown_[y] = false;
         continue;
       }
-      if (behind < kPlanarColumns && Unchanged(before, kPlanarColumns - behind)) {
-        const uint32_t kept = kPlanarColumns - behind;
-        std::memmove(line + behind * kColumnBytes, line, kept * kColumnBytes);
+      if (behind < columns && Unchanged(before, columns - behind)) {
+        const uint32_t kept = columns - behind;
+        std::memmove(line + behind * kColumnRgb, line, kept * kColumnRgb);
         RenderColumns(colours, line, address, behind);
         shownBytesKnown_[y] = false;
         continue;
@@ -173,41 +328,22 @@ void Vga::RenderChanges(Frame& out) {
       // in place while the rest pans) need not be drawn again. The bytes it showed are kept
       // from its last full drawing on, for as long as nothing else moved it.
       if (shownBytesKnown_[y]) {
-        GatherLine(address, now.data());
-        if (std::memcmp(now.data(), shown, kLineSourceBytes) == 0) continue;
-        RenderColumns(colours, line, address, kPlanarColumns);
-        std::memcpy(shown, now.data(), kLineSourceBytes);
+        GatherLine(address, columns, now.data());
+        if (std::memcmp(now.data(), shown, sourceBytes) == 0) continue;
+        RenderColumns(colours, line, address, columns);
+        std::memcpy(shown, now.data(), sourceBytes);
         continue;
       }
     }
-    RenderColumns(colours, line, address, kPlanarColumns);
-    GatherLine(address, shown);
+    RenderColumns(colours, line, address, columns);
+    GatherLine(address, columns, shown);
     shownBytesKnown_[y] = true;
   }
   shownValid_ = true;
   shownPixels_ = out.rgb.data();
+  shownColumns_ = columns;
   shownColours_ = colours.rgb;
   ++stamp_;
-}
-
-void Vga::RenderLinear(Frame& out) const {
-  // Mode 13h passes the byte to the DAC as the index.
-  std::array<uint64_t, 256> rgb;
-  for (int i = 0; i < 256; ++i) {
-    const uint8_t* e = &dac_[(i & dacMask_) * 3];
-    rgb[i] = Widen(e[0]) | Widen(e[1]) << 8 | Widen(e[2]) << 16;
-  }
-  SizeFrame(out, kLinearWidth, kLinearHeight);
-  uint8_t* dst = out.rgb.data();
-  // Byte o lives in plane o & 3 at index o; four pixels make twelve bytes.
-  for (uint32_t o = 0; o < kLinearWidth * kLinearHeight; o += 4, dst += 12) {
-    const uint64_t a = rgb[planes_[0][o]], b = rgb[planes_[1][o + 1]];
-    const uint64_t c = rgb[planes_[2][o + 2]], d = rgb[planes_[3][o + 3]];
-    const uint64_t w0 = a | b << 24 | c << 48;
-    const uint32_t w1 = static_cast<uint32_t>(c >> 16 | d << 8);
-    std::memcpy(dst, &w0, 8);
-    std::memcpy(dst + 8, &w1, 4);
-  }
 }
 
 }  // namespace pc

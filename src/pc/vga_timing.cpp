@@ -1,5 +1,7 @@
-// Beam position from the clock: the dot clock counts dots since time 0; 800 dots make a line,
-// 449 lines a frame. The input status bits are a function of that position alone.
+// Beam position from the clock: the dot clock counts dots, the CRT controller's totals make
+// lines and frames of them, and the input status bits are a function of the position alone.
+#include <algorithm>
+
 #include "pc/vga.h"
 #include "pc/vga_registers.h"
 
@@ -9,63 +11,117 @@ using namespace vga_reg;
 
 namespace {
 
-// Dots per nanosecond as a fraction: 25175 / 1'000'000.
-constexpr uint64_t kDotsNum = VgaTiming::kDotClockHz / 1000;
-constexpr uint64_t kDotsDen = 1'000'000;
-constexpr uint64_t kDotsPerFrame = uint64_t{VgaTiming::kDotsPerLine} * VgaTiming::kLinesPerFrame;
+constexpr uint64_t kNsPerMs = 1'000'000;
 
-// Dots completed by time t, floor(t * 25175 / 10^6), split so that no product overflows.
-uint64_t DotAt(uint64_t t) { return t / kDotsDen * kDotsNum + t % kDotsDen * kDotsNum / kDotsDen; }
-
-// The first time at which DotAt reaches d: ceil(d * 10^6 / 25175), split the same way.
-uint64_t TimeOfDot(uint64_t d) {
-  return d / kDotsNum * kDotsDen + (d % kDotsNum * kDotsDen + kDotsNum - 1) / kDotsNum;
+// Dots a clock of `kHz` has counted by time t: floor(t * kHz / 10^6), split so that no product
+// overflows.
+uint64_t DotCount(uint64_t t, uint64_t kHz) {
+  return t / kNsPerMs * kHz + t % kNsPerMs * kHz / kNsPerMs;
 }
 
-uint8_t StatusAtDot(uint64_t dot, uint32_t displayed, uint32_t retraceStart, uint32_t retraceEnd) {
-  const uint64_t line = dot / VgaTiming::kDotsPerLine % VgaTiming::kLinesPerFrame;
-  const uint64_t x = dot % VgaTiming::kDotsPerLine;
-  uint8_t status = 0;
-  if (line >= displayed || x >= VgaTiming::kActiveDots) status |= kStatusDisplayDisabled;
-  if (line >= retraceStart && line < retraceEnd) status |= kStatusVerticalRetrace;
-  return status;
+// The first time at which DotCount reaches d: ceil(d * 10^6 / kHz), split the same way.
+uint64_t TimeOfCount(uint64_t d, uint64_t kHz) {
+  return d / kHz * kNsPerMs + (d % kHz * kNsPerMs + kHz - 1) / kHz;
 }
 
 }  // namespace
 
-Vga::VerticalTiming Vga::Vertical() const {
-  // The BIOS's line counts: 350 lines in mode 10h, 400 in the others.
-  if (mode_ == 0x10) return {350, 387, 389};
-  return {400, 412, 414};
+BeamTiming Vga::DeriveTiming() const {
+  BeamTiming b;
+  b.clockKHz = (misc_ & kMiscClock28) ? 28'322 : 25'175;
+  b.charDots = (seq_[seq::kClocking] & seq::kClocking8Dots) ? 8 : 9;
+  if (seq_[seq::kClocking] & seq::kClockingHalfClock) b.charDots *= 2;
+  b.dotsPerLine = (crtc_[crtc::kHorizontalTotal] + 5u) * b.charDots;
+  b.activeDots = std::min((crtc_[crtc::kHorizontalDisplayEnd] + 1u) * b.charDots, b.dotsPerLine);
+  const uint8_t overflow = crtc_[crtc::kOverflow];
+  auto tenBits = [overflow](uint8_t low, uint8_t bit8, uint8_t bit9) {
+    return low | ((overflow & bit8) ? 0x100u : 0u) | ((overflow & bit9) ? 0x200u : 0u);
+  };
+  b.lines = tenBits(crtc_[crtc::kVerticalTotal], crtc::kOverflowTotal8, crtc::kOverflowTotal9) + 2;
+  b.displayed = std::min(tenBits(crtc_[crtc::kDisplayEnd], crtc::kOverflowDisplayEnd8,
+                                 crtc::kOverflowDisplayEnd9) + 1,
+                         b.lines);
+  // A retrace programmed past the total would leave the monitor without sync; here the beam
+  // then retraces on the frame's last line, so that frames still come.
+  b.retraceStart = std::min(
+      tenBits(crtc_[crtc::kRetraceStart], crtc::kOverflowRetrace8, crtc::kOverflowRetrace9),
+      b.lines - 1);
+  // The retrace ends at the first line after its start whose low four bits match 11h's.
+  uint32_t length = (crtc_[crtc::kRetraceEnd] - b.retraceStart) & crtc::kRetraceEndLine;
+  if (length == 0) length = 16;
+  b.retraceEnd = std::min(b.retraceStart + length, b.lines);
+  return b;
+}
+
+void Vga::RetimeBeam(uint64_t now) {
+  const BeamTiming next = DeriveTiming();
+  if (next == timing_) return;
+  uint64_t line = 0, x = 0;
+  if (timing_.lines != 0) {
+    // The beam goes on from the same line and character clock.
+    const uint64_t dot = BeamDotAt(now) % (uint64_t{timing_.dotsPerLine} * timing_.lines);
+    line = dot / timing_.dotsPerLine;
+    const uint64_t inLine = dot % timing_.dotsPerLine;
+    x = inLine / timing_.charDots * next.charDots +
+        inLine % timing_.charDots * next.charDots / timing_.charDots;
+    if (x >= next.dotsPerLine) x = 0, ++line;
+    if (line >= next.lines) line = 0;
+  }
+  timing_ = next;
+  anchorCount_ = DotCount(now, timing_.clockKHz);
+  anchorDot_ = line * timing_.dotsPerLine + x;
+  ++timingChanges_;
+  statusUntil_ = 0;
+}
+
+uint64_t Vga::BeamDotAt(uint64_t t) const {
+  const uint64_t count = DotCount(t, timing_.clockKHz);
+  return anchorDot_ + (count > anchorCount_ ? count - anchorCount_ : 0);
+}
+
+uint64_t Vga::TimeOfBeamDot(uint64_t d) const {
+  return TimeOfCount(std::max(d, anchorDot_) - anchorDot_ + anchorCount_, timing_.clockKHz);
+}
+
+uint8_t Vga::StatusAtDot(uint64_t dot) const {
+  const BeamTiming& b = timing_;
+  const uint64_t line = dot / b.dotsPerLine % b.lines;
+  const uint64_t x = dot % b.dotsPerLine;
+  uint8_t status = 0;
+  if (line >= b.displayed || x >= b.activeDots) status |= kStatusDisplayDisabled;
+  if (line >= b.retraceStart && line < b.retraceEnd) status |= kStatusVerticalRetrace;
+  return status;
 }
 
 uint8_t Vga::Status(uint64_t now) const {
   if (now >= statusFrom_ && now < statusUntil_) return statusValue_;
-  const VerticalTiming v = Vertical();
-  uint64_t dot = DotAt(now);
-  const uint8_t current = StatusAtDot(dot, v.displayedLines, v.retraceStart, v.retraceEnd);
+  const BeamTiming& b = timing_;
+  const uint64_t from = BeamDotAt(now);
+  const uint8_t current = StatusAtDot(from);
   // Walk the dots at which something may change: the end of the active part of a displayed
   // line, the start of a line, and below the picture only the lines where retrace starts or
-  // ends and the frame's end. Each step is a dot after `now`, so the time is after it too.
-  for (;;) {
-    const uint64_t lineStart = dot - dot % VgaTiming::kDotsPerLine;
-    const uint64_t line = dot / VgaTiming::kDotsPerLine % VgaTiming::kLinesPerFrame;
-    const uint64_t x = dot % VgaTiming::kDotsPerLine;
-    if (line < v.displayedLines) {
-      dot = x < VgaTiming::kActiveDots ? lineStart + VgaTiming::kActiveDots
-                                       : lineStart + VgaTiming::kDotsPerLine;
+  // ends and the frame's end. Each step is a dot after `now`, so the time is after it too. A
+  // status that never changes (registers that make no blank) is looked at again a frame on.
+  const uint64_t limit = from + uint64_t{b.dotsPerLine} * b.lines;
+  uint64_t dot = from;
+  while (dot < limit) {
+    const uint64_t lineStart = dot - dot % b.dotsPerLine;
+    const uint64_t line = dot / b.dotsPerLine % b.lines;
+    const uint64_t x = dot % b.dotsPerLine;
+    if (line < b.displayed) {
+      dot = x < b.activeDots ? lineStart + b.activeDots : lineStart + b.dotsPerLine;
     } else {
-      uint64_t next = VgaTiming::kLinesPerFrame;
-      if (v.retraceStart > line && v.retraceStart < next) next = v.retraceStart;
-      if (v.retraceEnd > line && v.retraceEnd < next) next = v.retraceEnd;
-      dot = lineStart + (next - line) * VgaTiming::kDotsPerLine;
+      uint64_t next = b.lines;
+      if (b.retraceStart > line && b.retraceStart < next) next = b.retraceStart;
+      if (b.retraceEnd > line && b.retraceEnd < next) next = b.retraceEnd;
+      dot = lineStart + (next - line) * b.dotsPerLine;
     }
-    if (StatusAtDot(dot, v.displayedLines, v.retraceStart, v.retraceEnd) != current) break;
+    if (StatusAtDot(dot) != current) break;
   }
   // A polling program reads again at once, and the machine then asks for the next change:
   // both are answered from this stretch.
   statusFrom_ = now;
-  statusUntil_ = TimeOfDot(dot);
+  statusUntil_ = TimeOfBeamDot(std::min(dot, limit));
   statusValue_ = current;
   return current;
 }
@@ -76,10 +132,11 @@ uint64_t Vga::NextStatusChange(uint64_t now) const {
 }
 
 uint64_t Vga::NextRetraceStart(uint64_t now) const {
-  const uint64_t frameStart = DotAt(now) / kDotsPerFrame * kDotsPerFrame;
-  const uint64_t retraceDot = uint64_t{Vertical().retraceStart} * VgaTiming::kDotsPerLine;
-  const uint64_t t = TimeOfDot(frameStart + retraceDot);
-  return t > now ? t : TimeOfDot(frameStart + kDotsPerFrame + retraceDot);
+  const uint64_t frameDots = uint64_t{timing_.dotsPerLine} * timing_.lines;
+  const uint64_t frameStart = BeamDotAt(now) / frameDots * frameDots;
+  const uint64_t retraceDot = uint64_t{timing_.retraceStart} * timing_.dotsPerLine;
+  const uint64_t t = TimeOfBeamDot(frameStart + retraceDot);
+  return t > now ? t : TimeOfBeamDot(frameStart + frameDots + retraceDot);
 }
 
 }  // namespace pc

@@ -36,9 +36,9 @@ constexpr int kSlots = 64;
 Slot slots[kSlots];
 
 // Removes the folder `name` in `at` and everything below it, with system calls only.
-void RemoveTree(int at, const char* name, int depth) {
+bool RemoveTree(int at, const char* name, int depth) {
   int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   alignas(8) char buffer[4096];
   for (bool removed = true; removed;) {
     removed = false;
@@ -57,14 +57,14 @@ void RemoveTree(int at, const char* name, int depth) {
         auto* e = reinterpret_cast<Entry*>(buffer + at2);
         at2 += e->reclen;
         if (std::strcmp(e->name, ".") == 0 || std::strcmp(e->name, "..") == 0) continue;
-        if (e->type == DT_DIR && depth < 8) RemoveTree(fd, e->name, depth + 1);
-        else unlinkat(fd, e->name, 0);
-        removed = true;
+        // Each pass starts over, as long as the one before removed something.
+        if (unlinkat(fd, e->name, 0) == 0 || (depth < 8 && RemoveTree(fd, e->name, depth + 1)))
+          removed = true;
       }
     }
   }
   close(fd);
-  unlinkat(at, name, AT_REMOVEDIR);
+  return unlinkat(at, name, AT_REMOVEDIR) == 0;
 }
 
 void OnSignal(int sig) {
@@ -250,6 +250,10 @@ void RemoveStaleTemporaries(const fs::path& folder) {
     std::error_code ignored;
     fs::remove_all(e.path(), ignored);
   }
+}
+
+void RemoveStaleTemporariesBeside(const fs::path& target) {
+  RemoveStaleTemporaries(target.parent_path().empty() ? fs::path(".") : target.parent_path());
 }
 
 }  // namespace util

@@ -66,5 +66,7 @@ class StagingFolder {
 bool IsTemporaryName(std::string_view name);
 // Removes the temporaries in `folder` left by processes that no longer run.
 void RemoveStaleTemporaries(const std::filesystem::path& folder);
+// The same in the folder of the output `target`.
+void RemoveStaleTemporariesBeside(const std::filesystem::path& target);
 
 }  // namespace util

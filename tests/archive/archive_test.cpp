@@ -16,6 +16,7 @@
 #include "frame/state.h"
 #include "input/keyboard.h"
 #include "pc/dos.h"
+#include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "runtime/program.h"
 #include "runtime/runtime.h"
@@ -228,7 +229,7 @@ TEST(ArchiveFailure, TextModeMessageBellLineExitCodeZero) {
     lumo::ArchiveEntry e;
     EXPECT_EQ(EndCode([&] { lumo::OpenEntry(r.p, e, c.wanted, "lumo.prg"); }), 0) << c.what;
     EXPECT_EQ(r.host.out, c.out) << c.what;
-    EXPECT_EQ(r.m.vga().Mode(), 0x03) << c.what;
+    EXPECT_EQ(r.m.videoBios().Mode(), 0x03) << c.what;
     EXPECT_EQ(r.m.dos().OpenFiles(), 0) << c.what;
   }
 }
@@ -249,10 +250,10 @@ TEST(ArchiveFailure, RunsTheExitStepsTheLastRegisteredFirst) {
   };
   EXPECT_EQ(EndCode([&] { lumo::ArchiveFailure(r.p, 253); }), 0);
   ASSERT_GE(calls.size(), 2u);
-  EXPECT_EQ(calls[0], std::make_pair(uint8_t{0x66}, uint16_t{0x0200}));
+  EXPECT_EQ(calls[0], std::make_pair(pc::music_call::kVector, uint16_t{0x0200}));
   EXPECT_EQ(calls[1], std::make_pair(uint8_t{0x10}, uint16_t{0x0003}));
   EXPECT_EQ(vectorAtModeSet, biosVector);
-  EXPECT_EQ(r.m.vga().Mode(), 0x03);
+  EXPECT_EQ(r.m.videoBios().Mode(), 0x03);
 }
 
 TEST(UpperCaseName, GoesThroughTheCountryCapitaliseService) {

@@ -6,6 +6,9 @@
 #include <cstdlib>
 
 #include "host/headless/headless_host.h"
+#include "pc/interrupts.h"
+#include "pc/ports.h"
+#include "pc/vga_registers.h"
 #include "support/png_probe.h"
 #include "support/support.h"
 
@@ -65,28 +68,28 @@ ProgramMain StandIn(Seen& seen, Style style, uint8_t mode = 0x10) {
     try {
       pc::FarPtr handler = m.RegisterHandler([&seen, &m] {
         uint64_t at = m.Now();
-        seen.keys.push_back({at, m.In(0x60), 0, 0});
-        m.Out(0x20, 0x20);
+        seen.keys.push_back({at, m.In(pc::ports::kKeyboardData), 0, 0});
+        m.Out(pc::ports::kPicCommand, pc::ports::kEndOfInterrupt);
       });
       m.Poke16(0, 9 * 4, handler.off);
       m.Poke16(0, 9 * 4 + 2, handler.seg);
       pc::Regs r;
       r.ax = mode;
-      m.Int(0x10, r);
+      m.Int(pc::video_bios::kVector, r);
       for (;;) {
         if (style == Style::Busy) {
-          m.In(0x3DA);
+          m.In(pc::vga_reg::kInputStatus1);
         } else if (style == Style::MousePoll) {
           pc::Regs q;
           q.ax = 3;
-          m.Int(0x33, q);
+          m.Int(pc::mouse_call::kVector, q);
           Event e{m.Now(), q.cx, q.dx, q.bx};
           if (seen.mouse.empty() || !(seen.mouse.back() == e)) seen.mouse.push_back(e);
           pc::Regs idle;
-          m.Int(0x28, idle);  // a waiting program's idle call, once a pass
+          m.Int(pc::dos_call::kIdleVector, idle);  // a waiting program's idle call, once a pass
         } else {
           pc::Regs q;
-          m.Int(0x28, q);
+          m.Int(pc::dos_call::kIdleVector, q);
         }
       }
     } catch (const pc::ProgramEnd& end) {
@@ -179,8 +182,12 @@ TEST(HeadlessHostTest, SnapWritesTheLastFrame) {
   struct Case {
     uint8_t mode;
     int width, height;
+    std::set<util::Rgb> colours;  // freshly set modes show black, text mode its cursor too
   };
-  for (const Case& c : {Case{0x10, 640, 350}, Case{0x13, 320, 200}, Case{0x03, 640, 400}}) {
+  const Case kCases[] = {{0x10, 640, 350, {{0, 0, 0}}},
+                         {0x13, 320, 200, {{0, 0, 0}}},
+                         {0x03, 720, 400, {{0, 0, 0}, {0xAA, 0xAA, 0xAA}}}};
+  for (const Case& c : kCases) {
     TempDir dir;
     Streams s;
     Seen seen;
@@ -192,8 +199,7 @@ TEST(HeadlessHostTest, SnapWritesTheLastFrame) {
     auto picture = testing_support::ReadRgbPng(dir / "shots" / "shot.png");
     EXPECT_EQ(picture.width, c.width);
     EXPECT_EQ(picture.height, c.height);
-    // Freshly set modes show black.
-    EXPECT_EQ(picture.Colours(), (std::set<util::Rgb>{{0, 0, 0}})) << int{c.mode};
+    EXPECT_EQ(picture.Colours(), c.colours) << int{c.mode};
   }
 }
 
@@ -219,13 +225,14 @@ TEST(HeadlessHostTest, PassesStandardOutputAndExitCode) {
     try {
       std::copy(bytes.begin(), bytes.end(), m.Mem(0x2000, 0));
       pc::Regs r;
-      r.ax = 0x4000;
-      r.bx = 1;
+      r.set_ah(pc::dos_call::kWrite);
+      r.bx = pc::dos_call::kStandardOutput;
       r.cx = static_cast<uint16_t>(bytes.size());
       r.ds = 0x2000;
-      m.Int(0x21, r);
-      r.ax = 0x4C07;
-      m.Int(0x21, r);
+      m.Int(pc::dos_call::kVector, r);
+      r.set_ah(pc::dos_call::kExit);
+      r.set_al(7);
+      m.Int(pc::dos_call::kVector, r);
     } catch (const pc::ProgramEnd& end) {
       return end;
     }

@@ -290,7 +290,7 @@ TEST(BadInput, EachCaseEndsAsDefinedAndNothingElseHappens) {
     bool ended = false;
     s.Do("frames 1000000").Check([&](Session& s) {
       ended = true;
-      EXPECT_EQ(s.machine().vga().Mode(), c.mode);
+      EXPECT_EQ(s.machine().videoBios().Mode(), c.mode);
       EXPECT_EQ(s.machine().dos().OpenFiles(), 0);
       // The keyboard vector is the BIOS's again, whatever the way out.
       EXPECT_EQ(s.machine().Peek16(0, 0x24), pc::Machine::kBiosKeyboardOff);

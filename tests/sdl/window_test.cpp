@@ -91,13 +91,26 @@ class DesktopTest : public testing::Test {
   Xvfb x_{scratch_.path()};
 };
 
-TEST_F(DesktopTest, WithoutConfigurationPrintsWhatHeadlessPrints) {
+// The program's message stays in the window, as lumo-headless's last frame shows it, until a
+// key; standard output and exit code are headless's.
+TEST_F(DesktopTest, WithoutConfigurationKeepsTheMessageUntilAKey) {
   TempDir dir;
-  auto headless = RunTool("lumo-headless", {"--dir", dir.path().string()});
+  const fs::path rec = scratch_ / "frames";
+  auto headless =
+      RunTool("lumo-headless", {"--dir", dir.path().string(), "--record", rec.string()});
+  std::vector<fs::path> frames;
+  for (const auto& f : fs::directory_iterator(rec)) frames.push_back(f.path());
+  ASSERT_FALSE(frames.empty());
+  std::sort(frames.begin(), frames.end());
+  const util::PngImage message = util::ReadPng(frames.back());
+
   Desktop d(x_, scratch_.path());
   std::string why;
-  // The program may end before its window is seen; what it printed is what counts here.
-  d.Start(dir.path(), {"--mute", "--scale", "1"}, why);
+  ASSERT_TRUE(d.Start(dir.path(), {"--mute", "--scale", "1"}, why)) << why;
+  std::optional<util::PngImage> shot;
+  EXPECT_TRUE(d.WaitForFrame(message, 20s, shot)) << "the window does not show the message";
+  EXPECT_FALSE(d.Wait(0s)) << "the window closed without a key";
+  d.Key("space");
   EXPECT_EQ(d.Wait(30s), std::optional<int>(headless.exitCode));
   EXPECT_EQ(d.Stdout(), headless.out);
   EXPECT_NE(d.Stdout().find("lumo.cfg"), std::string::npos);

@@ -140,7 +140,7 @@ TEST(ShowPackedPicture, NameWithADotIsNotCompleted) {
     FAIL() << "the missing entry did not stop the program";
   } catch (const pc::ProgramEnd& end) {
     EXPECT_EQ(end.code, 0);
-    EXPECT_EQ(m.machine.vga().Mode(), 0x03);  // the fatal stop's text mode
+    EXPECT_EQ(m.machine.videoBios().Mode(), 0x03);  // the fatal stop's text mode
   }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "pc/vga.h"
+#include "pc/vga_bios.h"
 #include "vga_ports.h"
 
 namespace {
@@ -15,55 +16,55 @@ using namespace vga_test;
 
 TEST(VgaAttribute, FlipFlopAlternatesAndStatusReadResetsIt) {
   pc::Vga vga;
-  vga.SetMode(0x10);
+  pc::video_bios::LoadMode(vga, 0x10, 0);
   EXPECT_FALSE(vga.AttributeFlipFlopData());
-  vga.Out(0x3C0, 0x02);  // index 2, palette open
+  vga.Out(0x3C0, 0x02, 0);  // index 2, palette open
   EXPECT_TRUE(vga.AttributeFlipFlopData());
-  vga.Out(0x3C0, 0x2A);  // data
+  vga.Out(0x3C0, 0x2A, 0);  // data
   EXPECT_FALSE(vga.AttributeFlipFlopData());
   EXPECT_EQ(vga.Attribute(2), 0x2A);
 
-  vga.Out(0x3C0, 0x03);  // index 3, then a status read in between
+  vga.Out(0x3C0, 0x03, 0);  // index 3, then a status read in between
   vga.In(0x3DA, 0);
   EXPECT_FALSE(vga.AttributeFlipFlopData());
-  vga.Out(0x3C0, 0x20);  // so this is an index again (palette closed, screen on)
+  vga.Out(0x3C0, 0x20, 0);  // so this is an index again (palette closed, screen on)
   EXPECT_EQ(vga.Attribute(3), 0x03) << "taken as data although a status read came first";
   EXPECT_EQ(vga.In(0x3C0, 0), 0x20);
-  vga.Out(0x3C0, 0x11);
+  vga.Out(0x3C0, 0x11, 0);
   EXPECT_EQ(vga.Attribute(0), 0x00) << "the palette is closed while the screen is on";
 
   vga.In(0x3DA, 0);
-  vga.Out(0x3C0, 0x10 | 0x20);  // mode control is writable with the screen on
-  vga.Out(0x3C0, 0x81);
+  vga.Out(0x3C0, 0x10 | 0x20, 0);  // mode control is writable with the screen on
+  vga.Out(0x3C0, 0x81, 0);
   EXPECT_EQ(vga.Attribute(0x10), 0x81);
   EXPECT_EQ(vga.In(0x3C1, 0), 0x81);
 }
 
 TEST(VgaDac, IndexesAutoIncrementAfterThreeBytes) {
   pc::Vga vga;
-  vga.Out(0x3C8, 0xFE);
-  for (int i = 0; i < 9; ++i) vga.Out(0x3C9, static_cast<uint8_t>(0xC0 | (i * 5)));
+  vga.Out(0x3C8, 0xFE, 0);
+  for (int i = 0; i < 9; ++i) vga.Out(0x3C9, static_cast<uint8_t>(0xC0 | (i * 5)), 0);
   EXPECT_EQ(vga.DacWriteIndex(), 1) << "255 wraps to 0";
   EXPECT_EQ(vga.Dac(0xFE, 0), 0);
   EXPECT_EQ(vga.Dac(0xFF, 1), 20) << "6 bits kept";
   EXPECT_EQ(vga.Dac(0x00, 2), 40);
-  vga.Out(0x3C9, 1);  // a partial fourth entry
+  vga.Out(0x3C9, 1, 0);  // a partial fourth entry
   EXPECT_EQ(vga.DacWriteIndex(), 1);
   EXPECT_EQ(vga.Dac(1, 0), 1);
 
-  vga.Out(0x3C7, 0xFF);
+  vga.Out(0x3C7, 0xFF, 0);
   EXPECT_EQ(vga.In(0x3C7, 0), 3);
   const std::array<uint8_t, 4> back = {vga.In(0x3C9, 0), vga.In(0x3C9, 0), vga.In(0x3C9, 0),
                                        vga.In(0x3C9, 0)};
   EXPECT_EQ(back, (std::array<uint8_t, 4>{15, 20, 25, 30}));
-  vga.Out(0x3C8, 7);
+  vga.Out(0x3C8, 7, 0);
   EXPECT_EQ(vga.In(0x3C7, 0), 0);
   EXPECT_EQ(vga.In(0x3C8, 0), 7);
 }
 
 TEST(VgaCrtc, WriteProtectSparesLineCompareBit8) {
   pc::Vga vga;
-  vga.SetMode(0x10);  // 11h bit 7 set, as the BIOS leaves it
+  pc::video_bios::LoadMode(vga, 0x10, 0);  // 11h bit 7 set, as the BIOS leaves it
   Crtc(vga, 0x07, 0x00);
   EXPECT_EQ(vga.Crtc(0x07), 0x0F);
   Crtc(vga, 0x06, 0x12);
@@ -81,10 +82,9 @@ TEST(VgaBios, ModeSetDefaults) {
   Seq(vga, 2, 0x01);
   Gc(vga, 5, 2);
   Gc(vga, 8, 0x0F);
-  vga.Out(0x3C0, 0x05);  // flip-flop left on data, palette open
+  vga.Out(0x3C0, 0x05, 0);  // flip-flop left on data, palette open
 
-  vga.SetMode(0x10);
-  EXPECT_EQ(vga.Mode(), 0x10);
+  EXPECT_TRUE(pc::video_bios::LoadMode(vga, 0x10, 0));
   for (int p = 0; p < 4; ++p) {
     EXPECT_EQ(std::count(vga.Plane(p), vga.Plane(p) + 65536, 0), 65536) << "plane " << p;
   }
@@ -104,7 +104,7 @@ TEST(VgaBios, ModeSetDefaults) {
   EXPECT_EQ(vga.Dac(0x14, 2), 0x00);
   EXPECT_EQ(vga.Dac(0x3F, 1), 0x3F);
 
-  vga.SetMode(0x13);
+  pc::video_bios::LoadMode(vga, 0x13, 0);
   EXPECT_EQ(vga.Attribute(0x10), 0x41);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(vga.Attribute(i), i);
   EXPECT_EQ(vga.Dac(6, 1), 0x15) << "brown";
@@ -115,14 +115,12 @@ TEST(VgaBios, ModeSetDefaults) {
 
 TEST(VgaBios, HighBitKeepsMemoryAndUnknownModesChangeNothing) {
   pc::Vga vga;
-  vga.SetMode(0x10);
+  pc::video_bios::LoadMode(vga, 0x10, 0);
   vga.MutablePlane(2)[1000] = 0x77;
-  vga.SetMode(0x90);
-  EXPECT_EQ(vga.Mode(), 0x10);
+  EXPECT_TRUE(pc::video_bios::LoadMode(vga, 0x90, 0));
   EXPECT_EQ(vga.Plane(2)[1000], 0x77);
   Crtc(vga, 0x13, 0x50);
-  vga.SetMode(0x12);
-  EXPECT_EQ(vga.Mode(), 0x10);
+  EXPECT_FALSE(pc::video_bios::LoadMode(vga, 0x0D, 0));
   EXPECT_EQ(vga.LineBytes(), 160);
   EXPECT_EQ(vga.Plane(2)[1000], 0x77);
 }
@@ -152,16 +150,16 @@ TEST(VgaDirty, PictureChangesMarkDirty) {
       {"palette closed",
        [](pc::Vga& v) {
          v.In(0x3DA, 0);
-         v.Out(0x3C0, 0);
+         v.Out(0x3C0, 0, 0);
        },
        true},
-      {"pel mask", [](pc::Vga& v) { v.Out(0x3C6, 0x0F); }, true},
-      {"mode set", [](pc::Vga& v) { v.SetMode(0x90); }, true},
+      {"pel mask", [](pc::Vga& v) { v.Out(0x3C6, 0x0F, 0); }, true},
+      {"mode set", [](pc::Vga& v) { pc::video_bios::LoadMode(v, 0x90, 0); }, true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     auto vga = std::make_unique<pc::Vga>();
-    vga->SetMode(0x10);
+    pc::video_bios::LoadMode(*vga, 0x10, 0);
     vga->ClearDirty();
     c.op(*vga);
     EXPECT_EQ(vga->Dirty(), c.dirty);

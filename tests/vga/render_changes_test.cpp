@@ -9,6 +9,7 @@
 
 #include "pc/frame.h"
 #include "pc/vga.h"
+#include "pc/vga_bios.h"
 #include "vga_ports.h"
 
 namespace {
@@ -17,7 +18,7 @@ using namespace vga_test;
 
 struct Screen {
   Screen() : vga(std::make_unique<pc::Vga>()) {
-    vga->SetMode(0x10);
+    pc::video_bios::LoadMode(*vga, 0x10, 0);
     for (int p = 0; p < 4; ++p) {
       for (int o = 0; o < 65536; ++o) vga->MutablePlane(p)[o] = static_cast<uint8_t>(rng());
     }
@@ -89,9 +90,9 @@ const Step kSteps[] = {
     {"a mode set in between",
      [](Screen& s, int f) {
        if (f % 2) {
-         s.vga->SetMode(0x13);
+         pc::video_bios::LoadMode(*s.vga, 0x13, 0);
        } else {
-         s.vga->SetMode(0x90);  // 10h, memory kept
+         pc::video_bios::LoadMode(*s.vga, 0x90, 0);  // 10h, memory kept
          Crtc(*s.vga, 0x13, 80);
        }
      }},

@@ -8,6 +8,7 @@
 
 #include "pc/frame.h"
 #include "pc/vga.h"
+#include "pc/vga_bios.h"
 #include "vga_ports.h"
 
 namespace {
@@ -18,7 +19,7 @@ using namespace vga_test;
 // colour index can be read back from the red channel.
 std::unique_ptr<pc::Vga> NoisyPlanar() {
   auto vga = std::make_unique<pc::Vga>();
-  vga->SetMode(0x10);
+  pc::video_bios::LoadMode(*vga, 0x10, 0);
   uint32_t seed = 12345;
   for (int p = 0; p < 4; ++p) {
     for (int o = 0; o < 65536; ++o) {
@@ -105,13 +106,13 @@ TEST(VgaScanout, ColourPath) {
   for (const ColourCase& c : kColours) {
     SCOPED_TRACE(c.name);
     auto vga = std::make_unique<pc::Vga>();
-    vga->SetMode(0x10);
+    pc::video_bios::LoadMode(*vga, 0x10, 0);
     DacEntry(*vga, 0x41, 1, 2, 3);
     for (int p = 0; p < 4; ++p) vga->MutablePlane(p)[0] = (c.colour >> p & 1) ? 0x80 : 0;
     AttributeColour(*vga, 0x12, c.planeEnable);
     AttributeColour(*vga, 0x10, c.modeControl);
     AttributeColour(*vga, 0x14, c.colourSelect);
-    vga->Out(0x3C6, c.pelMask);
+    vga->Out(0x3C6, c.pelMask, 0);
     pc::Frame frame;
     vga->Render(frame);
     const uint8_t* px = frame.Pixel(0, 0);
@@ -125,7 +126,7 @@ TEST(VgaScanout, DacWidening) {
   const std::array<std::array<uint8_t, 2>, 6> kWiden = {
       {{0x00, 0x00}, {0x01, 0x04}, {0x10, 0x41}, {0x15, 0x55}, {0x2A, 0xAA}, {0x3F, 0xFF}}};
   pc::Vga vga;
-  vga.SetMode(0x13);
+  pc::video_bios::LoadMode(vga, 0x13, 0);
   for (size_t i = 0; i < kWiden.size(); ++i) {
     DacEntry(vga, 200 + i, kWiden[i][0], 0, kWiden[i][0]);
     vga.WriteMemory(i, 200 + i);
@@ -141,7 +142,7 @@ TEST(VgaScanout, DacWidening) {
 
 TEST(VgaScanout, LinearModeShowsFirst64000Bytes) {
   pc::Vga vga;
-  vga.SetMode(0x13);
+  pc::video_bios::LoadMode(vga, 0x13, 0);
   for (int i = 0; i < 256; ++i) DacEntry(vga, i, i & 0x3F, i >> 6, 0);
   for (uint32_t o = 0; o < 65536; ++o) vga.WriteMemory(o, static_cast<uint8_t>(o % 251));
   pc::Frame frame;
@@ -165,18 +166,18 @@ TEST(VgaScanout, BlankPictures) {
     int width, height;
   };
   const Case kCases[] = {
-      {"text mode", 0x03, false, 640, 400},
+      {"text, palette address source 0", 0x03, true, 720, 400},
       {"planar, palette address source 0", 0x10, true, 640, 350},
       {"linear, palette address source 0", 0x13, true, 320, 200},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     auto vga = std::make_unique<pc::Vga>();
-    vga->SetMode(c.mode);
+    pc::video_bios::LoadMode(*vga, c.mode, 0);
     for (int p = 0; p < 4; ++p) std::fill_n(vga->MutablePlane(p), 65536, 0xFF);
     if (c.paletteAccess) {
       vga->In(0x3DA, 0);
-      vga->Out(0x3C0, 0x00);
+      vga->Out(0x3C0, 0x00, 0);
     }
     pc::Frame frame;
     frame.Resize(10, 10);

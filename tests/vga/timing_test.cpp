@@ -1,41 +1,45 @@
-// Input status timing: 25.175 MHz dots, 800 dots a line, 449 lines a frame.
+// Input status timing of the BIOS's modes: 449 lines a frame.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
 #include "pc/vga.h"
+#include "pc/vga_bios.h"
 
 namespace {
 
 constexpr uint8_t kBlank = 0x01, kRetrace = 0x08;
-constexpr uint64_t kFrameNs = 14'268'123;  // 359200 dots, plus under 1 ns
+constexpr uint64_t kFrameNs = 14'268'123;  // 359200 dots at 25.175 MHz, plus under 1 ns
 
 struct ModeTiming {
   uint8_t mode;
   int displayedLines;
   uint64_t firstRetrace;  // start of line 387 (350 lines) or 412 (400 lines), rounded up
+  uint64_t frameNs;       // rounded down
+  uint64_t retraceNs;     // two lines, rounded down
 };
 
-const ModeTiming kModes[] = {
-    {0x10, 350, 12'297'915}, {0x13, 400, 13'092'354}, {0x03, 400, 13'092'354}};
+// Modes 10h and 13h: 800 dots a line at 25.175 MHz; 03h: 900 (9-dot characters) at 28.322 MHz.
+const ModeTiming kModes[] = {{0x10, 350, 12'297'915, kFrameNs, 63'555},
+                             {0x13, 400, 13'092'354, kFrameNs, 63'555},
+                             {0x03, 400, 13'092'296, 14'268'060, 63'554}};
 
 TEST(VgaTiming, RetracePeriodAndLength) {
   for (const ModeTiming& m : kModes) {
     SCOPED_TRACE(m.mode);
     pc::Vga vga;
-    vga.SetMode(m.mode);
+    pc::video_bios::LoadMode(vga, m.mode, 0);
     const uint64_t r1 = vga.NextRetraceStart(0);
     EXPECT_EQ(r1, m.firstRetrace);
     EXPECT_EQ(vga.Status(r1), kRetrace | kBlank);
     EXPECT_EQ(vga.Status(r1 - 1), kBlank);
     EXPECT_EQ(vga.NextRetraceStart(r1 - 1), r1);
     const uint64_t r2 = vga.NextRetraceStart(r1);  // strictly after
-    EXPECT_GE(r2 - r1, kFrameNs);
-    EXPECT_LE(r2 - r1, kFrameNs + 1);
-    // Two lines of retrace, 1600 dots: 63.555 us.
+    EXPECT_GE(r2 - r1, m.frameNs);
+    EXPECT_LE(r2 - r1, m.frameNs + 1);
     const uint64_t end = vga.NextStatusChange(r1);
-    EXPECT_GE(end - r1, 63'555u);
-    EXPECT_LE(end - r1, 63'556u);
+    EXPECT_GE(end - r1, m.retraceNs);
+    EXPECT_LE(end - r1, m.retraceNs + 1);
     EXPECT_EQ(vga.Status(end), kBlank);
   }
 }
@@ -46,7 +50,7 @@ TEST(VgaTiming, StatusChangesOverAFrame) {
   for (const ModeTiming& m : kModes) {
     SCOPED_TRACE(m.mode);
     pc::Vga vga;
-    vga.SetMode(m.mode);
+    pc::video_bios::LoadMode(vga, m.mode, 0);
     const uint64_t from = vga.NextRetraceStart(0);
     const uint64_t to = vga.NextRetraceStart(from);
     int changes = 0, blankStarts = 0, retraceStarts = 0;
@@ -71,7 +75,7 @@ TEST(VgaTiming, StatusChangesOverAFrame) {
 
 TEST(VgaTiming, HorizontalBlankOfADisplayedLine) {
   pc::Vga vga;
-  vga.SetMode(0x10);
+  pc::video_bios::LoadMode(vga, 0x10, 0);
   // Line 0 of frame 1 starts at dot 359200; its blank at dot 359840, the next line at 360000.
   const uint64_t lineStart = 14'268'124;  // ceil(359200 * 10^6 / 25175)
   EXPECT_EQ(vga.Status(lineStart), 0);
@@ -87,7 +91,7 @@ TEST(VgaTiming, HorizontalBlankOfADisplayedLine) {
 
 TEST(VgaTiming, HoursIntoTheRunStayExact) {
   pc::Vga vga;
-  vga.SetMode(0x10);
+  pc::video_bios::LoadMode(vga, 0x10, 0);
   for (uint64_t hours : {1ull, 100ull, 1000ull, 100000ull}) {
     SCOPED_TRACE(hours);
     const uint64_t t = hours * 3600 * 1'000'000'000;

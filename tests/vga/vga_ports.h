@@ -7,19 +7,19 @@
 namespace vga_test {
 
 inline void Seq(pc::Vga& v, uint8_t index, uint8_t value) {
-  v.Out(0x3C4, index);
-  v.Out(0x3C5, value);
+  v.Out(0x3C4, index, 0);
+  v.Out(0x3C5, value, 0);
 }
 inline void Gc(pc::Vga& v, uint8_t index, uint8_t value) {
-  v.Out(0x3CE, index);
-  v.Out(0x3CF, value);
+  v.Out(0x3CE, index, 0);
+  v.Out(0x3CF, value, 0);
 }
 inline void Crtc(pc::Vga& v, uint8_t index, uint8_t value) {
-  v.Out(0x3D4, index);
-  v.Out(0x3D5, value);
+  v.Out(0x3D4, index, 0);
+  v.Out(0x3D5, value, 0);
 }
 inline uint8_t CrtcRead(pc::Vga& v, uint8_t index) {
-  v.Out(0x3D4, index);
+  v.Out(0x3D4, index, 0);
   return v.In(0x3D5, 0);
 }
 // The program's split-line sequence: bits 8 and 9 by read-change-write.
@@ -34,16 +34,16 @@ inline void StartAddress(pc::Vga& v, uint16_t offset) {
 }
 inline void AttributeColour(pc::Vga& v, uint8_t index, uint8_t value) {
   v.In(0x3DA, 0);
-  v.Out(0x3C0, index);
-  v.Out(0x3C0, value);
+  v.Out(0x3C0, index, 0);
+  v.Out(0x3C0, value, 0);
   v.In(0x3DA, 0);
-  v.Out(0x3C0, 0x20);
+  v.Out(0x3C0, 0x20, 0);
 }
 inline void DacEntry(pc::Vga& v, uint8_t entry, uint8_t r, uint8_t g, uint8_t b) {
-  v.Out(0x3C8, entry);
-  v.Out(0x3C9, r);
-  v.Out(0x3C9, g);
-  v.Out(0x3C9, b);
+  v.Out(0x3C8, entry, 0);
+  v.Out(0x3C9, r, 0);
+  v.Out(0x3C9, g, 0);
+  v.Out(0x3C9, b, 0);
 }
 
 }  // namespace vga_test

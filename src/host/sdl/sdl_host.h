@@ -43,6 +43,10 @@ class SdlHost : public pc::Host {
   // when there is no display to open a window on.
   bool Open(std::string& error);
 
+  // After the program's end with a message on its screen: keeps the last picture in the
+  // window, as a DOS screen kept it, until a key, a click or closing the window.
+  void HoldPicture();
+
   void Present(const pc::Frame& frame) override;
   uint64_t Service(pc::Machine& machine, uint64_t now, bool idle) override;
   uint64_t Sync(uint64_t now, uint64_t until) override;
@@ -66,6 +70,8 @@ class SdlHost : public pc::Host {
   // Moves SDL's queued events to ours; true when one of them was input or a window change.
   bool Drain();
   void Handle(pc::Machine& machine, const SDL_Event& e, uint64_t now);
+  // The host's own keys (fullscreen, screenshot): done here, true; the rest are the machine's.
+  bool HostKey(SDL_Scancode key, uint16_t mod);
   void KeyDown(pc::Machine& machine, SDL_Scancode key, uint16_t mod, uint64_t now);
   void KeyUp(pc::Machine& machine, SDL_Scancode key, uint64_t now);
   void ReleaseAllKeys(pc::Machine& machine, uint64_t now);

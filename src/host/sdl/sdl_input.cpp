@@ -128,15 +128,49 @@ void SdlHost::Handle(pc::Machine& machine, const SDL_Event& e, uint64_t now) {
   }
 }
 
+void SdlHost::HoldPicture() {
+  // Input from before the picture came is not an answer to it.
+  events_.clear();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEBUTTONUP);
+  ShowCursor(true);
+  Draw(WallNow());
+  SDL_Event e;
+  while (SDL_WaitEvent(&e)) {
+    switch (e.type) {
+      case SDL_KEYDOWN:
+        if (e.key.repeat || HostKey(e.key.keysym.scancode, e.key.keysym.mod)) {
+          Draw(WallNow());
+          break;
+        }
+        return;
+      case SDL_QUIT:
+      case SDL_MOUSEBUTTONDOWN:
+        return;
+      case SDL_RENDER_DEVICE_RESET:
+        native_ = prescaled_ = nullptr;
+        nativeSize_ = prescaledSize_ = {};
+        [[fallthrough]];
+      case SDL_RENDER_TARGETS_RESET:
+        uploadPending_ = prescalePending_ = true;
+        Draw(WallNow());
+        break;
+      case SDL_WINDOWEVENT:
+        Draw(WallNow());
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 void SdlHost::Send(pc::Machine& machine, const ScanBytes& bytes) {
   for (uint8_t b : bytes) machine.PushScanCode(b);
 }
 
-void SdlHost::KeyDown(pc::Machine& machine, SDL_Scancode key, uint16_t mod, uint64_t now) {
-  // The host's own keys; neither their presses nor their releases reach the machine.
+bool SdlHost::HostKey(SDL_Scancode key, uint16_t mod) {
   if ((key == SDL_SCANCODE_RETURN && (mod & KMOD_ALT)) || key == SDL_SCANCODE_F11) {
     ToggleFullscreen();
-    return;
+    return true;
   }
   if (key == SDL_SCANCODE_F12 && (mod & KMOD_CTRL)) {
     ToggleRecording();
@@ -144,8 +178,14 @@ void SdlHost::KeyDown(pc::Machine& machine, SDL_Scancode key, uint16_t mod, uint
   }
   if (key == SDL_SCANCODE_F12) {
     Screenshot();
-    return;
+    return true;
   }
+  return false;
+}
+
+void SdlHost::KeyDown(pc::Machine& machine, SDL_Scancode key, uint16_t mod, uint64_t now) {
+  // The host's own keys; neither their presses nor their releases reach the machine.
+  if (HostKey(key, mod)) return;
   if (key < 0 || key >= SDL_NUM_SCANCODES) return;
   FlushReleaseOf(machine, key, 0);  // a release still waiting goes first
   if (sent_[key]) return;

@@ -174,7 +174,7 @@ bool SdlHost::HostKey(SDL_Scancode key, uint16_t mod) {
   }
   if (key == SDL_SCANCODE_F12 && (mod & KMOD_CTRL)) {
     ToggleRecording();
-    return;
+    return true;
   }
   if (key == SDL_SCANCODE_F12) {
     Screenshot();

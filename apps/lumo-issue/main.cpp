@@ -137,7 +137,10 @@ int Build(const std::string& manifestPath, const std::string& output, bool allow
   util::InputLog inputs;
   authoring::Manifest m = authoring::ReadManifest(ManifestIn(manifestPath));
   m.allowOutside = allowOutside;
-  std::vector<uint8_t> bytes = authoring::BuildFromManifest(m);
+  std::vector<std::string> warnings;
+  std::vector<uint8_t> bytes = authoring::BuildFromManifest(m, &warnings);
+  for (const std::string& w : warnings)
+    std::fprintf(stderr, "lumo-issue: warning: %s\n", util::EscapeControlBytes(w).c_str());
   CheckNotAnInput(inputs, output);
   authoring::IssueCheck check = authoring::CheckIssue(bytes);
   if (!check.Sound()) {

@@ -44,7 +44,11 @@ bool RemoveTree(int at, const char* name, int depth) {
     removed = false;
     lseek(fd, 0, SEEK_SET);
     for (;;) {
+#ifndef __EMSCRIPTEN__
       long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+#else
+      long n = 0;  // the browser has no such call, and no signals to clean up after
+#endif
       if (n <= 0) break;
       for (long at2 = 0; at2 < n;) {
         struct Entry {

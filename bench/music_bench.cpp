@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "authoring/module_writer.h"
+#include "pc/interrupts.h"
 #include "pc/machine.h"
 
 namespace {
@@ -49,11 +50,11 @@ void RenderOneSecond(benchmark::State& state) {
   std::memcpy(machine.Mem(r.ds, 0x200), "happy.mod", 10);
   r.si = 0x100;
   r.set_ah(0);
-  machine.Int(0x66, r);
+  machine.Int(pc::music_call::kVector, r);
   r.dx = 0x200;
   r.set_ah(1);
-  machine.Int(0x66, r);
-  pc::Resident* player = machine.ResidentAt(0x66);
+  machine.Int(pc::music_call::kVector, r);
+  pc::Resident* player = machine.ResidentAt(pc::music_call::kVector);
   uint64_t t = machine.Now();
   for (auto _ : state) {
     t += 1'000'000'000;

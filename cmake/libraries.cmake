@@ -1,11 +1,11 @@
 # The project's libraries, shared by the main build and the fuzz build (which set LUMO_ROOT).
 #
 # lumo_library(<name> DIRS <folders under the root> DEPS <libraries>) makes one static library
-# of the folders' sources (each folder globs its own, so a new file needs no edit here). Its
-# headers are reachable only through an include root of its own, <build>/include/<name>, which
-# holds a link to each of its folders under the folder's name ("archive/archive.h"). A library
-# sees the headers of what it links and nothing else, so an include against the layer order
-# fails to build.
+# of the folders' sources (each folder globs its own, so a new file needs no edit here; a build
+# leaves out the files it lists in LUMO_EXCLUDE). Its headers are reachable only through an
+# include root of its own, <build>/include/<name>, which holds a link to each of its folders
+# under the folder's name ("archive/archive.h"). A library sees the headers of what it links and
+# nothing else, so an include against the layer order fails to build.
 function(lumo_library name)
   cmake_parse_arguments(L "" "" "DIRS;DEPS" ${ARGN})
   set(root ${CMAKE_BINARY_DIR}/include/${name})
@@ -18,6 +18,9 @@ function(lumo_library name)
     file(MAKE_DIRECTORY ${parent})
     file(CREATE_LINK ${LUMO_ROOT}/${d} ${root}/${under} SYMBOLIC)
   endforeach()
+  foreach(x ${LUMO_EXCLUDE})
+    list(REMOVE_ITEM srcs ${LUMO_ROOT}/${x})
+  endforeach()
   if(NOT srcs)
     # A folder that has no code yet still makes a library, so that users can link to it.
     set(empty ${CMAKE_BINARY_DIR}/empty_${name}.cpp)
@@ -29,6 +32,9 @@ function(lumo_library name)
   target_link_libraries(${name} PUBLIC ${L_DEPS})
 endfunction()
 
+if(NOT EMSCRIPTEN)
+  list(APPEND LUMO_EXCLUDE src/pc/module_decoder_none.cpp)  # libopenmpt decodes the music
+endif()
 lumo_library(lumo_util DIRS src/util DEPS PNG::PNG)
 lumo_library(lumo_pc DIRS src/pc DEPS lumo_util PkgConfig::OPENMPT)
 
@@ -47,7 +53,14 @@ set(authoring_deps lumo_util)
 if(TOMLPP_FOUND)
   list(APPEND authoring_deps PkgConfig::TOMLPP)
 endif()
+# Articles are hyphenated with the Polish patterns Debian ships (libhyphen-dev, hyphen-pl).
+find_library(HYPHEN_LIBRARY hyphen REQUIRED)
+find_path(HYPHEN_INCLUDE hyphen.h REQUIRED)
+find_file(HYPHEN_PL_PATTERNS hyph_pl_PL.dic PATHS /usr/share/hyphen REQUIRED)
+list(APPEND authoring_deps ${HYPHEN_LIBRARY})
 lumo_library(lumo_authoring DIRS src/authoring DEPS ${authoring_deps})
+target_include_directories(lumo_authoring PRIVATE ${HYPHEN_INCLUDE})
+target_compile_definitions(lumo_authoring PRIVATE LUMO_HYPHEN_PL="${HYPHEN_PL_PATTERNS}")
 # The tools carry the sample's glyph sheet, the font a new issue starts with.
 set(font_png ${LUMO_ROOT}/sample/font/font.png)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${font_png})
@@ -78,7 +91,15 @@ if(TARGET PkgConfig::FFMPEG)
 endif()
 
 # The hosts know the machine and the utilities only; the apps give them the program to run.
+# What the interactive hosts share: pacing to the wall clock, the keyboard's bytes and repeat.
+lumo_library(lumo_host_common DIRS src/host/common DEPS lumo_pc)
 lumo_library(lumo_host_headless DIRS src/host/headless DEPS lumo_pc lumo_util lumo_video)
 if(SDL2_FOUND)
-  lumo_library(lumo_host_sdl DIRS src/host/sdl DEPS lumo_pc lumo_util lumo_video PkgConfig::SDL2)
+  lumo_library(lumo_host_sdl DIRS src/host/sdl DEPS lumo_pc lumo_host_common lumo_util lumo_video
+    PkgConfig::SDL2)
 endif()
+if(NOT EMSCRIPTEN)
+  # Natively the browser host's key table and mouse mapping only, for their tests.
+  list(APPEND LUMO_EXCLUDE src/host/web/web_host.cpp)
+endif()
+lumo_library(lumo_host_web DIRS src/host/web DEPS lumo_pc lumo_host_common)

@@ -19,6 +19,7 @@
 #include "authoring/new_issue.h"
 #include "authoring/verify.h"
 #include "export/export.h"
+#include "preview.h"
 #include "util/atomic_file.h"
 #include "util/input_file.h"
 #include "util/text.h"
@@ -104,8 +105,7 @@ void CheckNotAnInput(const util::InputLog& inputs, const std::string& output) {
 // Whatever an output replaces must be a regular file, and what a killed run left beside it goes.
 void PrepareOutput(const std::string& output) {
   util::CheckOutputTarget(output);
-  fs::path folder = fs::path(output).parent_path();
-  util::RemoveStaleTemporaries(folder.empty() ? fs::path(".") : folder);
+  util::RemoveStaleTemporariesBeside(output);
 }
 
 // The output's folder, made when it is missing (just before the output is written, so that a
@@ -138,7 +138,10 @@ int Build(const std::string& manifestPath, const std::string& output, bool allow
   util::InputLog inputs;
   authoring::Manifest m = authoring::ReadManifest(ManifestIn(manifestPath));
   m.allowOutside = allowOutside;
-  std::vector<uint8_t> bytes = authoring::BuildFromManifest(m);
+  std::vector<std::string> warnings;
+  std::vector<uint8_t> bytes = authoring::BuildFromManifest(m, &warnings);
+  for (const std::string& w : warnings)
+    std::fprintf(stderr, "lumo-issue: warning: %s\n", util::EscapeControlBytes(w).c_str());
   CheckNotAnInput(inputs, output);
   authoring::IssueCheck check = authoring::CheckIssue(bytes);
   if (!check.Sound()) {
@@ -379,6 +382,17 @@ int main(int argc, char** argv) {
              "placeholder pictures, the font and a short score. It builds as it is.");
   fresh->add_option("DIR", newDir, "a new or empty folder")->required();
 
+  std::string previewArticle, previewDir = ".";
+  CLI::App* preview = app.add_subcommand(
+      "preview",
+      "Shows an article text as the reader's pages, without building an issue: the reader opens "
+      "it in a new issue (built-in font and frame) and every spread is written as a PNG.");
+  preview->add_option("ARTICLE", previewArticle, "the article's text (UTF-8)")
+      ->required()
+      ->check(CLI::ExistingFile);
+  preview->add_option("-o,--output", previewDir,
+                      "folder for pages-01-02.png and on (default: the current folder)");
+
   std::string convertKind, convertSource, convertOutput;
   CLI::App* convert = app.add_subcommand(
       "convert", "Runs one converter (as a manifest entry names it) on SOURCE into FILE.");
@@ -427,6 +441,7 @@ int main(int argc, char** argv) {
     if (*verify) return Verify(verifyFile);
     if (*extract) return Extract(extractFile, extractDir, force);
     if (*fresh) return New(newDir);
+    if (*preview) return Preview(previewArticle, previewDir);
     if (*convert) return Convert(convertKind, convertSource, convertOutput, convertOptions);
     if (*exportCommand) return Export(exportFile, exportTargets, exportTitle, exportContents);
   } catch (const authoring::ConvertErrors& e) {

@@ -409,7 +409,7 @@ int main(int argc, char** argv) {
   }
 
   try {
-    util::RemoveStaleTemporaries(path.parent_path().empty() ? fs::path(".") : path.parent_path());
+    util::RemoveStaleTemporariesBeside(path);
     util::WriteFileAtomic(path, result);
   } catch (const std::exception& e) {
     std::cerr << "lumo-setup: " << util::EscapeControlBytes(e.what()) << "\n";

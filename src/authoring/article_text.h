@@ -7,15 +7,23 @@
 //
 //   Paragraphs are separated by blank lines;    A blank line is a blank line of the article
 //   their lines are joined and wrapped at 38    (several make several; those at the end of the
-//   columns on spaces.                          text are dropped). Runs of spaces are one space;
-//                                               a word longer than a line is cut; a one-letter
-//                                               word (a i o u w z) does not end a line, nor a
-//                                               dash begin one.
+//   columns on spaces.                          text are dropped). Runs of spaces are one space.
+//                                               A word that does not fit the line's end is
+//                                               hyphenated by the Polish patterns (a hyphen at
+//                                               the break, two letters at least on each side;
+//                                               not in headings, nor words with digits or a
+//                                               hyphen of their own); one with no break that
+//                                               fits goes to the next line, and one longer
+//                                               than a line is cut. A one-letter word (a i o
+//                                               u w z) does not end a line, nor a dash begin
+//                                               one.
 //     An indented line starts a new paragraph   and keeps its indentation on its first line.
 //   – So does a line that begins with a dash    (– or — and a space): dialogue.
 //   - A line beginning with "- " or "* " is a   list item; its further lines are indented by two.
 //   A line ending in a backslash\               ends its article line there.
-//   = A Centred Heading                         (each of its lines centred in the 38 columns)
+//   = A Centred Heading                         (each of its lines centred in the 38 columns;
+//                                               one that would stand alone at the foot of a
+//                                               page moves to the next page, with its text)
 //   ~~~                                         Between two such lines the text is taken as it
 //   Kept line for line: one source line per     is, line for line (trailing spaces are padding,
 //   article line, at most 38 characters.        tabs stop every 8 columns).
@@ -25,8 +33,8 @@
 //                                               line is N (0..38) characters long, not padded.
 //
 // Typographic characters the code page lacks become their ASCII stand-ins („ ” “ → ", ‘ ’ → ',
-// – — → -, … → ...); any other character outside code page 852 is an error naming the file,
-// line and column.
+// – — → -, … → ...), with one warning a text saying so; any other character outside code page
+// 852 is an error naming the file, line and column.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -52,7 +60,9 @@ std::optional<std::string_view> AsciiStandIn(char32_t c);
 // `source`, the line and the column for a character the code page lacks, malformed UTF-8, a
 // kept line over 38 characters, a bad "~~~" line; std::runtime_error for an empty text or one
 // over kArticleMaxBytes.
-std::vector<uint8_t> ArticleFromText(std::string_view utf8, const std::string& source);
+// A warning about the stand-ins taken goes to `warnings`, when given.
+std::vector<uint8_t> ArticleFromText(std::string_view utf8, const std::string& source,
+                                     std::vector<std::string>* warnings = nullptr);
 
 // UTF-8 source text that ArticleFromText turns back into exactly these bytes: paragraphs where
 // rewrapping gives the same lines, else the lines kept in a "~~~" block. Nothing when the bytes

@@ -61,10 +61,21 @@ std::optional<std::vector<std::string>> ConvertedLines(const std::string& text) 
 
 size_t Indent(std::string_view l) { return l.find_first_not_of(' '); }
 
+// Whether `line` ends in a word broken by hyphenation: letters, then the hyphen.
+bool EndsHyphenated(std::string_view line) {
+  auto letter = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || static_cast<uint8_t>(c) >= 0x80;
+  };
+  return line.size() >= 3 && line.back() == '-' && letter(line[line.size() - 2]) &&
+         letter(line[line.size() - 3]);
+}
+
 // A run of non-blank lines as an editor would have written it: one source line a paragraph,
 // "\\" where a line ended before it had to. `styled` also gives back centred lines as headings
-// and lines under a "- " or "* " as that list item. `early` counts the lines that ended early.
-std::string RunSource(std::span<const std::string_view> run, bool styled, int& early) {
+// and lines under a "- " or "* " as that list item; `joinHyphens` joins words that wrapping
+// hyphenated. `early` counts the lines that ended early.
+std::string RunSource(std::span<const std::string_view> run, bool styled, bool joinHyphens,
+                      int& early) {
   std::vector<std::string> out;
   const bool centred =
       styled && std::all_of(run.begin(), run.end(), [](std::string_view l) {
@@ -85,8 +96,17 @@ std::string RunSource(std::span<const std::string_view> run, bool styled, int& e
       hang = indent + 2;
       continue;
     }
+    // A word wrapping hyphenated goes back together.
+    auto join = [&](std::string_view next) {
+      if (joinHyphens && EndsHyphenated(out.back())) {
+        out.back().pop_back();
+      } else {
+        out.back() += " ";
+      }
+      out.back() += ToUtf8(next);
+    };
     if (hang > 0 && indent == hang) {
-      out.back().append(" ").append(ToUtf8(rest));
+      join(rest);
       continue;
     }
     hang = 0;
@@ -99,6 +119,10 @@ std::string RunSource(std::span<const std::string_view> run, bool styled, int& e
     // down with the word after it and a word before a dash with the dash; so a dash begins a
     // wrapped line only after a line of one word.
     const std::string_view previous = run[i - 1];
+    if (joinHyphens && EndsHyphenated(previous) && indent == 0) {
+      join(l);
+      continue;
+    }
     auto wordEnd = [&](size_t from) { return std::min(l.find(' ', from), l.size()); };
     size_t first = wordEnd(0);
     if (first == 1 && first < l.size() && IsOneLetterWord(l.substr(0, 1)))
@@ -114,7 +138,7 @@ std::string RunSource(std::span<const std::string_view> run, bool styled, int& e
       out.push_back(ToUtf8(l));
       ++early;
     } else {
-      out.back().append(" ").append(ToUtf8(l));
+      join(l);
     }
   }
   std::string text;
@@ -147,12 +171,14 @@ std::string EditableText(const std::vector<std::string_view>& lines, int lastWid
     const std::vector<std::string> want(run.begin(), run.end());
     bool found = false;
     for (bool styled : {true, false}) {
-      if (found || from >= tail) break;
-      int early = 0;
-      std::string source = RunSource(run, styled, early);
-      if (early < 2 && ConvertedLines(source) == want) {
-        form[from] = std::move(source);
-        found = true;
+      for (bool joinHyphens : {true, false}) {
+        if (found || from >= tail) break;
+        int early = 0;
+        std::string source = RunSource(run, styled, joinHyphens, early);
+        if (early < 2 && ConvertedLines(source) == want) {
+          form[from] = std::move(source);
+          found = true;
+        }
       }
     }
     runStart[from] = true;

@@ -6,6 +6,7 @@
 
 #include "authoring/article_text.h"
 #include "authoring/codepage852.h"
+#include "authoring/hyphenation.h"
 #include "authoring/manifest.h"
 
 namespace authoring {
@@ -46,6 +47,16 @@ struct MappedLine {
 class Wrapper {
  public:
   explicit Wrapper(std::string source) : source_(std::move(source)) {}
+
+  // Typographic characters the code page lacks, taken by their stand-ins: one warning a text.
+  std::optional<std::string> StandInWarning() const {
+    if (standIns_ == 0) return std::nullopt;
+    return source_ + ":" + std::to_string(firstStandIn_.first) + ":" +
+           std::to_string(firstStandIn_.second) + ": " + std::to_string(standIns_) +
+           " typographic character" + (standIns_ == 1 ? "" : "s") +
+           " that code page 852 lacks (" + standInChars_ +
+           ") became the nearest it has (\" ' - ...)";
+  }
 
   std::vector<uint8_t> Convert(std::u32string_view text) {
     int number = 0;
@@ -154,6 +165,7 @@ class Wrapper {
     const std::string word = EncodeUtf8(argument);
     if (word == "page") {
       EndUnit();
+      pendingHeading_ = false;  // the editor's own page break
       while (lines_.size() % kArticlePageLines != 0) Emit("", false);
       return;
     }
@@ -177,7 +189,7 @@ class Wrapper {
                     "unknown line \"~~~ " + word + "\" (known: ~~~, ~~~ page, ~~~ last=N)");
   }
 
-  MappedLine Map(std::u32string_view line, int number) const {
+  MappedLine Map(std::u32string_view line, int number) {
     MappedLine m;
     int column = 0;
     for (char32_t c : line) {
@@ -199,6 +211,10 @@ class Wrapper {
         mapped = static_cast<char>(*b);
       } else if (std::optional<std::string_view> s = AsciiStandIn(c)) {
         mapped = *s;
+        if (standIns_++ == 0) firstStandIn_ = {number, column};
+        std::string shown;
+        AppendUtf8(shown, c);
+        if (standInChars_.find(shown) == std::string::npos) standInChars_ += shown;
       } else {
         std::string shown;
         AppendUtf8(shown, c);
@@ -214,8 +230,23 @@ class Wrapper {
   }
 
   void Emit(std::string line, bool keep) {
+    if (!line.empty()) KeepHeadingWithText();
     lines_.push_back(std::move(line));
     if (keep) keep_ = lines_.size();
+  }
+
+  // The first text after a heading is due on a later page than the heading's last line: the
+  // heading would stand alone at the foot of its page, so it moves to the top of the next one.
+  void KeepHeadingWithText() {
+    if (!pendingHeading_) return;
+    const size_t from = pendingFrom_;
+    pendingHeading_ = false;
+    const size_t page = kArticlePageLines;
+    if ((pendingTo_ - 1) / page == lines_.size() / page || from % page == 0) return;
+    const size_t move = page - from % page;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(from), move, std::string());
+    keep_ += move;
+    if (unitFrom_ >= from) unitFrom_ += move;
   }
 
   void StartUnit(std::string prefix, size_t hang, bool heading) {
@@ -255,6 +286,7 @@ class Wrapper {
         hasWord_ = true;
         return;
       }
+      if (!heading_ && Hyphenate(word, room)) continue;
       if (hasWord_) {
         const size_t lastAt = current_.rfind(' ') + 1;
         const std::string last = current_.substr(lastAt);
@@ -271,6 +303,23 @@ class Wrapper {
     }
   }
 
+  // Puts as much of `word` as fits in `room`, with a hyphen, at a break the Polish patterns
+  // allow, and ends the line; `word` keeps the rest. False when no break fits.
+  bool Hyphenate(std::string_view& word, size_t room) {
+    const size_t space = hasWord_ ? 1 : 0;
+    if (room <= space + 1) return false;
+    size_t best = 0;
+    for (size_t p : HyphenationPoints(word))
+      if (p + 1 + space <= room) best = p;
+    if (best == 0) return false;
+    if (hasWord_) current_ += ' ';
+    current_ += std::string(word.substr(0, best)) + "-";
+    word.remove_prefix(best);
+    hasWord_ = true;
+    Flush();
+    return true;
+  }
+
   void Flush() {
     Emit(std::string(TrimRight(std::string_view(current_))), true);
     current_.assign(hang_, ' ');
@@ -284,8 +333,12 @@ class Wrapper {
     if (heading_) {
       for (size_t i = unitFrom_; i < lines_.size(); ++i)
         lines_[i] = std::string((kArticleColumns - lines_[i].size()) / 2, ' ') + lines_[i];
+      pendingHeading_ = lines_.size() > unitFrom_;
+      pendingFrom_ = unitFrom_;
+      pendingTo_ = lines_.size();
     }
     open_ = false;
+    heading_ = false;
   }
 
   std::string source_;
@@ -302,6 +355,14 @@ class Wrapper {
   int words_ = 0;  // on the current line
   size_t hang_ = 0;
   size_t unitFrom_ = 0;
+
+  // The last heading, until the text after it is placed: its lines.
+  bool pendingHeading_ = false;
+  size_t pendingFrom_ = 0, pendingTo_ = 0;
+
+  int standIns_ = 0;
+  std::pair<int, int> firstStandIn_;  // line, column
+  std::string standInChars_;          // each once, UTF-8
 };
 
 }  // namespace
@@ -332,16 +393,22 @@ std::optional<std::string_view> AsciiStandIn(char32_t c) {
   }
 }
 
-std::vector<uint8_t> ArticleFromText(std::string_view utf8, const std::string& source) {
-  return Wrapper(source).Convert(DecodeUtf8(utf8, source));
+std::vector<uint8_t> ArticleFromText(std::string_view utf8, const std::string& source,
+                                     std::vector<std::string>* warnings) {
+  Wrapper w(source);
+  std::vector<uint8_t> out = w.Convert(DecodeUtf8(utf8, source));
+  if (std::optional<std::string> warning = w.StandInWarning(); warning && warnings)
+    warnings->push_back(*warning);
+  return out;
 }
 
 std::vector<uint8_t> ConvertArticleText(const std::filesystem::path& source,
-                                        const ConvertOptions&) {
+                                        const ConvertOptions& options) {
   // An article holds at most 30001 bytes, each from a few bytes of UTF-8.
   std::vector<uint8_t> bytes = ReadFileBytes(source, uint64_t{1} << 20, "an article's text");
   return ArticleFromText(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), source.string());
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), source.string(),
+      options.warnings);
 }
 
 }  // namespace authoring

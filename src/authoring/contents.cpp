@@ -89,13 +89,17 @@ std::string At(const std::string& sourceName, const ContentsArticle& a) {
 }
 
 // UTF-8 to code page bytes, typographic characters by their stand-ins.
-std::string ToCodePage(const std::string& utf8, const std::string& what) {
+// `standIns` collects the typographic characters taken by their stand-ins, each once.
+std::string ToCodePage(const std::string& utf8, const std::string& what, std::string& standIns) {
   std::string out;
   for (char32_t c : DecodeUtf8(utf8, what)) {
     if (std::optional<uint8_t> b = ToCp852(c)) {
       out += static_cast<char>(*b);
     } else if (std::optional<std::string_view> s = AsciiStandIn(c)) {
       out += *s;
+      std::string shown;
+      AppendUtf8(shown, c);
+      if (standIns.find(shown) == std::string::npos) standIns += shown;
     } else {
       std::string shown;
       AppendUtf8(shown, c);
@@ -173,7 +177,9 @@ std::string FormatContents(const Contents& contents) {
   return out.str();
 }
 
-std::vector<uint8_t> IndexFromContents(const Contents& contents, const std::string& sourceName) {
+std::vector<uint8_t> IndexFromContents(const Contents& contents, const std::string& sourceName,
+                                       std::vector<std::string>* warnings) {
+  std::string standIns;
   if (contents.sections.size() > kMenuPages)
     throw std::runtime_error(sourceName + ": " + std::to_string(contents.sections.size()) +
                              " sections; the menu has 7 pages, one section each");
@@ -201,8 +207,8 @@ std::vector<uint8_t> IndexFromContents(const Contents& contents, const std::stri
         fail("entry \"" + a.entry +
              "\" is not a lower-case 8.3 name of a-z, 0-9, _ and - (nor may it begin with "
              "\"empty\" or \"dzial\", which mark blank and heading lines)");
-      const std::string title = ToCodePage(a.title, what + ", title");
-      const std::string author = ToCodePage(a.author, what + ", author");
+      const std::string title = ToCodePage(a.title, what + ", title", standIns);
+      const std::string author = ToCodePage(a.author, what + ", author", standIns);
       const size_t width = title.size() + (author.empty() ? 0 : 1 + author.size());
       if (width > kIndexFieldChars)
         fail("title and author take " + std::to_string(width) +
@@ -218,6 +224,9 @@ std::vector<uint8_t> IndexFromContents(const Contents& contents, const std::stri
     PutField(out, r.title);
     PutField(out, r.name);
   }
+  if (warnings && !standIns.empty())
+    warnings->push_back(sourceName + ": typographic characters that code page 852 lacks (" +
+                        standIns + ") became the nearest it has in the titles");
   return out;
 }
 
@@ -284,7 +293,7 @@ std::vector<uint8_t> ConvertIndex(const fs::path& source, const ConvertOptions& 
                            "make the entry in the manifest");
     ThrowErrors(std::move(errors));
   }
-  return IndexFromContents(contents, source.string());
+  return IndexFromContents(contents, source.string(), options.warnings);
 }
 
 std::vector<IssueEntry> IndexArticles(const fs::path& source, const ConvertOptions& options) {
@@ -314,6 +323,7 @@ std::vector<IssueEntry> IndexArticles(const fs::path& source, const ConvertOptio
       textOptions.baseDir = base;
       textOptions.entryName = a.entry;
       textOptions.fence = options.fence;
+      textOptions.warnings = options.warnings;
       try {
         const fs::path path = textOptions.Inside(a.source, "source");
         entries.push_back({a.entry, ConvertSource("text", path, textOptions), {}});

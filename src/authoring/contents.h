@@ -80,7 +80,9 @@ MenuLine SplitMenuLine(std::string_view line);
 // articles on a page, a row out of order or off the page, a title and author that do not fit in
 // 38 columns, a bad entry name, a character code page 852 lacks (after the stand-ins of
 // AsciiStandIn).
-std::vector<uint8_t> IndexFromContents(const Contents& contents, const std::string& sourceName);
+// A warning about typographic characters taken by their stand-ins goes to `warnings`.
+std::vector<uint8_t> IndexFromContents(const Contents& contents, const std::string& sourceName,
+                                       std::vector<std::string>* warnings = nullptr);
 // The contents that IndexFromContents turns back into exactly these bytes (seven sections with
 // no names, articles with no sources, rows only where an article does not follow the one
 // before); nothing when the entry does not have that layout, so it is best kept as raw bytes.

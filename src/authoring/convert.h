@@ -48,6 +48,9 @@ struct ConvertOptions {
   std::optional<std::array<uint8_t, 48>> issuePalette;
   // When set, the folder that every file the converter reads must resolve inside.
   std::filesystem::path fence;
+  // When set, where converters say what they changed on their own (a character taken by its
+  // nearest), one line each.
+  std::vector<std::string>* warnings = nullptr;
 
   bool Has(const std::string& name) const { return values.count(name) != 0; }
   // The option's value, or `fallback` when it is not given; a value of another type throws.

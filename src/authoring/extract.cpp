@@ -412,8 +412,15 @@ ExtractPlan ExtractIssue(const std::vector<uint8_t>& file, const fs::path& dir, 
                          : static_cast<fs::perms>(0777 & ~mask));
 
   // One rename puts the whole new folder in place, so that an interruption leaves either the
-  // old folder or the new one; the old one is then removed with the staging folder.
-  if (!exists) {
+  // old folder or the new one; the old one is then removed with the staging folder. The folder
+  // this process (and so, likely, the user's shell) is in stays: there the files move in one by
+  // one, the manifest last, so that a folder with a manifest has all its sources.
+  const fs::path here = fs::current_path(ec);
+  auto [t, h] = std::mismatch(target.begin(), target.end(), here.begin(), here.end());
+  if (exists && t == target.end()) {
+    for (const ExtractedFile& f : plan.files) fs::rename(staging.path() / f.name, target / f.name);
+    fs::rename(staging.path() / kManifestName, target / kManifestName);
+  } else if (!exists) {
     if (rename(staging.path().c_str(), target.c_str()) != 0)
       throw std::runtime_error(dir.string() + ": cannot make the folder: " + std::strerror(errno));
     staging.Keep();

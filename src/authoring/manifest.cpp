@@ -227,12 +227,14 @@ void WriteManifest(const fs::path& path, const Manifest& manifest) {
 namespace {
 
 ConvertOptions OptionsOf(const Manifest& m, const ManifestEntry& e,
-                         const std::optional<Palette16>& palette) {
+                         const std::optional<Palette16>& palette,
+                         std::vector<std::string>* warnings) {
   ConvertOptions options = e.options;
   options.entryName = e.name;
   options.baseDir = m.baseDir;
   if (!m.allowOutside) options.fence = m.baseDir;
   options.issuePalette = palette;
+  options.warnings = warnings;
   return options;
 }
 
@@ -252,13 +254,14 @@ std::optional<Palette16> BuiltPalette(const Manifest& m) {
 }
 
 std::vector<uint8_t> EntryBytes(const Manifest& m, const ManifestEntry& e,
-                                const std::optional<Palette16>& palette) {
-  const ConvertOptions options = OptionsOf(m, e, palette);
+                                const std::optional<Palette16>& palette,
+                                std::vector<std::string>* warnings) {
+  const ConvertOptions options = OptionsOf(m, e, palette, warnings);
   if (e.convert.empty()) return ReadFileBytes(options.Inside(e.file, "file"));
   return ConvertSource(e.convert, options.Inside(e.source, "source"), options);
 }
 
-std::vector<IssueEntry> LoadEntries(const Manifest& m) {
+std::vector<IssueEntry> LoadEntries(const Manifest& m, std::vector<std::string>* warnings) {
   std::vector<IssueEntry> entries;
   std::vector<std::string> errors;
   // A palette that does not build is reported at its own entry.
@@ -275,13 +278,13 @@ std::vector<IssueEntry> LoadEntries(const Manifest& m) {
     std::vector<IssueEntry> companions;
     const std::string where = "entry " + std::to_string(i) + " \"" + e.name + "\": ";
     try {
-      out.data = EntryBytes(m, e, palette);
+      out.data = EntryBytes(m, e, palette, warnings);
     } catch (const std::exception& x) {
       AddErrors(errors, where, x);
     }
     try {
       if (!e.convert.empty()) {
-        const ConvertOptions options = OptionsOf(m, e, palette);
+        const ConvertOptions options = OptionsOf(m, e, palette, warnings);
         companions = CompanionEntries(e.convert, options.Inside(e.source, "source"), options);
       }
     } catch (const std::exception& x) {
@@ -295,7 +298,7 @@ std::vector<IssueEntry> LoadEntries(const Manifest& m) {
   return entries;
 }
 
-std::vector<uint8_t> BuildFromManifest(const Manifest& m) {
+std::vector<uint8_t> BuildFromManifest(const Manifest& m, std::vector<std::string>* warnings) {
   IssueLayout layout;
   if (!m.stub.empty()) {
     ConvertOptions where;
@@ -305,7 +308,7 @@ std::vector<uint8_t> BuildFromManifest(const Manifest& m) {
   }
   layout.directoryAt = m.directoryAt;
   layout.checkNames = m.checkNames;
-  return BuildIssue(LoadEntries(m), layout);
+  return BuildIssue(LoadEntries(m, warnings), layout);
 }
 
 }  // namespace authoring

@@ -71,12 +71,16 @@ void WriteManifest(const std::filesystem::path& path, const Manifest& manifest);
 std::optional<Palette16> BuiltPalette(const Manifest& manifest);
 // One entry's bytes: its file, or its source converted (pictures matched against `palette`).
 std::vector<uint8_t> EntryBytes(const Manifest& manifest, const ManifestEntry& entry,
-                                const std::optional<Palette16>& palette);
+                                const std::optional<Palette16>& palette,
+                                std::vector<std::string>* warnings = nullptr);
 
 // Reads the stub and every entry's file, or converts its source; the issue file's bytes.
 // Errors name the entry.
-std::vector<IssueEntry> LoadEntries(const Manifest& manifest);
-std::vector<uint8_t> BuildFromManifest(const Manifest& manifest);
+// Converters' warnings go to `warnings`, when given.
+std::vector<IssueEntry> LoadEntries(const Manifest& manifest,
+                                    std::vector<std::string>* warnings = nullptr);
+std::vector<uint8_t> BuildFromManifest(const Manifest& manifest,
+                                       std::vector<std::string>* warnings = nullptr);
 
 // What the files read whole can hold at most; a larger one is refused with its limit named.
 inline constexpr uint64_t kIssueFileLimit = 0x7FFFFFFF;  // offsets are signed 32-bit

@@ -41,16 +41,11 @@ void ConvertToPlanes(const uint8_t* pixels, uint8_t* block) {
   }
 }
 
-pc::FarPtr Far(FarAddress a) { return {a.segment, a.offset}; }
-
 }  // namespace
 
 void LoadSectionPictures(Program& p) {
-  FarAddress* blocks = VarsOf<DisplayState>(p).SectionPictures;
-  for (int i = 0; i < kPictures; ++i) {
-    pc::FarPtr block = GetMem(p, kReserved, "LoadSectionPictures");
-    blocks[i] = {block.off, block.seg};
-  }
+  pc::FarPtr* blocks = VarsOf<DisplayState>(p).SectionPictures;
+  for (int i = 0; i < kPictures; ++i) blocks[i] = GetMem(p, kReserved, "LoadSectionPictures");
   pc::FarPtr buffer = GetMem(p, kReserved, "LoadSectionPictures");
   uint8_t* pixels = Bytes(p, buffer);
 
@@ -62,7 +57,7 @@ void LoadSectionPictures(Program& p) {
   for (int i = 0; i < kPictures; ++i) {
     std::memset(pixels, 0, kPictureBytes);
     if (!usedUp) usedUp = ReadEntry(p, entry, buffer, kPictureBytes) < kPictureBytes;
-    ConvertToPlanes(pixels, Bytes(p, Far(blocks[i])));
+    ConvertToPlanes(pixels, Bytes(p, blocks[i]));
   }
   FreeMem(p, buffer);
 }
@@ -71,8 +66,7 @@ void DrawSectionPicture(Program& p, int16_t page, uint16_t slot) {
   SetWriteMode(p, 0);
   const uint8_t* map = std::find(std::begin(SectionPageMap), std::end(SectionPageMap), page + 1);
   if (map != std::end(SectionPageMap)) {
-    const uint8_t* block =
-        Bytes(p, Far(VarsOf<DisplayState>(p).SectionPictures[map - SectionPageMap]));
+    const uint8_t* block = Bytes(p, VarsOf<DisplayState>(p).SectionPictures[map - SectionPageMap]);
     const uint16_t d = PageSlot(slot);
     for (int plane = 0; plane < 4; ++plane) {
       SetMapMask(p, static_cast<uint8_t>(1 << plane));

@@ -14,7 +14,7 @@ struct DisplayState {
   uint8_t ChannelOrder[3];
   uint8_t FontTable[4096];
   // The six PlaneBlocks on the heap, pictures 1..6 at [0..5].
-  FarAddress SectionPictures[6];
+  pc::FarPtr SectionPictures[6];
   // The panel picture loaders stream their entries through here, one chunk at a time.
   uint8_t PictureChunk[884];
 };

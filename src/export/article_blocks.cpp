@@ -60,6 +60,13 @@ bool EndedEarly(const Line& previous, const Line& next) {
   return previous.size() + 1 + first <= static_cast<size_t>(kArticleColumns);
 }
 
+// A line of one character repeated: a rule between pieces of text.
+bool IsRule(const Line& l) {
+  const std::u32string_view rest = std::u32string_view(l).substr(Indent(l));
+  return rest.size() >= 3 && std::u32string_view(U"-=_*~#+").find(rest[0]) != Line::npos &&
+         rest.find_first_not_of(rest[0]) == std::u32string_view::npos;
+}
+
 bool ItemStart(const Line& l) {
   const std::u32string_view rest = std::u32string_view(l).substr(Indent(l));
   return rest.substr(0, 2) == U"- " || rest.substr(0, 2) == U"* ";
@@ -111,14 +118,19 @@ class Reader {
 
  private:
   // Code, tables and character drawings: many lines ending early with indented lines among
-  // them, columns lined up, or drawing characters.
+  // them, lines indented alike one after another, columns lined up, or drawing characters.
   static bool Kept(const std::vector<Line>& run) {
-    int early = 0;
+    int early = 0, alike = 0;
     bool indented = false;
     size_t hang = 0;  // of the list item the lines continue
     for (size_t i = 0; i < run.size(); ++i) {
       const Line& l = run[i];
       if (Aligned(l) || std::any_of(l.begin(), l.end(), IsDrawing)) return true;
+      alike = Indent(l) > 0 && Indent(l) != hang && !ItemStart(l) && i > 0 &&
+                      Indent(l) == Indent(run[i - 1])
+                  ? alike + 1
+                  : 0;
+      if (alike == 2) return true;
       const bool starts = ItemStart(l) || Centred(l);
       if (ItemStart(l)) hang = Indent(l) + 2;
       if (i > 0 && !starts && Indent(l) > 0 && Indent(l) != hang) indented = true;
@@ -136,6 +148,16 @@ class Reader {
       blocks_.push_back(std::move(b));
       return;
     }
+    // The run's dash lines are list items when one of them hangs, dialogue when one flows on
+    // at the left edge or stands alone between blank lines.
+    bool hangs = false, flows = false;
+    for (size_t i = 0; i + 1 < run.size(); ++i) {
+      if (!ItemStart(run[i])) continue;
+      hangs = hangs || Indent(run[i + 1]) == Indent(run[i]) + 2;
+      flows = flows || (Indent(run[i + 1]) == 0 && !ItemStart(run[i + 1]) &&
+                        !EndedEarly(run[i], run[i + 1]));
+    }
+    const bool dialogue = !hangs && (flows || run.size() == 1);
     size_t hang = 0;  // of the list item being continued
     for (size_t i = 0; i < run.size(); ++i) {
       const Line& l = run[i];
@@ -144,9 +166,22 @@ class Reader {
       const bool continues =
           i > 0 && open_ &&
           (kind_ == TextBlock::Kind::ListItem ? indent == hang : indent == 0);
+      if (IsRule(l)) {
+        Start(TextBlock::Kind::Rule, rest, 0);
+        End();
+        hang = 0;
+        continue;
+      }
       if (Centred(l) && !(hang > 0 && indent == hang)) {
         if (open_ && kind_ == TextBlock::Kind::Heading) {
-          Join(text_, run[i - 1], rest);
+          // Headings are wrapped before they are centred.
+          const Line previous = run[i - 1].substr(Indent(run[i - 1]));
+          if (EndedEarly(previous, Line(rest))) {
+            lines_.push_back(Squeeze(text_));
+            text_ = rest;
+          } else {
+            Join(text_, previous, rest);
+          }
         } else {
           Start(TextBlock::Kind::Heading, rest, 0);
         }
@@ -154,17 +189,13 @@ class Reader {
         continue;
       }
       if (ItemStart(l)) {
-        const bool hangs = i + 1 < run.size() && Indent(run[i + 1]) == indent + 2;
-        const bool flows = i + 1 < run.size() && Indent(run[i + 1]) == 0 && !ItemStart(run[i + 1]) &&
-                           !EndedEarly(l, run[i + 1]);
-        if (hangs || !flows) {
+        if (dialogue && rest[0] == U'-') {
+          Start(TextBlock::Kind::Paragraph, rest, 0);
+          hang = 0;
+        } else {
           Start(TextBlock::Kind::ListItem, rest.substr(2), static_cast<char>(rest[0]));
           hang = indent + 2;
-          continue;
         }
-        // A dash and text flowing on at the left edge: a line of dialogue.
-        Start(TextBlock::Kind::Paragraph, rest, 0);
-        hang = 0;
         continue;
       }
       if (!continues || kind_ == TextBlock::Kind::Heading) {

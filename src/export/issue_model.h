@@ -14,17 +14,18 @@ namespace lumo_export {
 
 // A piece of an article, read back from the reader's 38-column lines.
 struct TextBlock {
-  enum class Kind { Heading, Paragraph, ListItem, Preformatted };
+  enum class Kind { Heading, Paragraph, ListItem, Preformatted, Rule };
   Kind kind = Kind::Paragraph;
   // Heading, Paragraph, ListItem: the text, broken only where a line ended before it had to.
-  // Preformatted: the lines as the page shows them.
+  // Preformatted: the lines as the page shows them. Rule: the line that draws it.
   std::vector<std::string> lines;  // UTF-8
   char marker = 0;                 // ListItem: '-' or '*'
 };
 
 // The article's lines (38 characters of every 40 bytes, as the reader takes them) as blocks:
 // centred lines are headings; lines are joined into paragraphs unless one ended early, words
-// the wrapper hyphenated are joined again; aligned columns and drawings are kept as they are.
+// the wrapper hyphenated are joined again; aligned columns and drawings are kept as they are,
+// a line of one character repeated is a rule.
 // Control bytes, which the page would show as glyphs, become spaces; `controlBytes` counts them.
 std::vector<TextBlock> ArticleBlocks(std::span<const uint8_t> bytes, int& controlBytes);
 

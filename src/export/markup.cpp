@@ -73,21 +73,27 @@ std::string ArticleMarkup(const Article& a) {
     if (list && marker != list) out += "</ul>\n";
     if (marker && marker != list) out += marker == '*' ? "<ul class=\"star\">\n" : "<ul>\n";
     list = marker;
-    std::string lines;
-    for (size_t k = 0; k < b.lines.size(); ++k) {
-      if (k > 0) lines += b.kind == TextBlock::Kind::Preformatted ? "\n" : "<br/>\n";
-      lines += Escape(b.lines[k]);
-    }
+    // The block's lines from `first` on, each but the last ending in a line break.
+    auto lines = [&](size_t first) {
+      std::string text;
+      for (size_t k = first; k < b.lines.size(); ++k) {
+        if (k > first) text += b.kind == TextBlock::Kind::Preformatted ? "\n" : "<br/>\n";
+        text += Escape(b.lines[k]);
+      }
+      return text;
+    };
     switch (b.kind) {
-      case TextBlock::Kind::Heading:
+      case TextBlock::Kind::Heading: {
         // Most articles open with their title: the page shows it once, in the header.
-        out += i == 0 && b.lines.size() == 1 && Folded(b.lines[0]) == Folded(a.title)
-                   ? "<h2 class=\"repeat\">" + lines + "</h2>\n"
-                   : "<h2>" + lines + "</h2>\n";
+        const bool repeat = i == 0 && Folded(b.lines[0]) == Folded(a.title);
+        if (repeat) out += "<h2 class=\"repeat\">" + Escape(b.lines[0]) + "</h2>\n";
+        if (!repeat || b.lines.size() > 1) out += "<h2>" + lines(repeat ? 1 : 0) + "</h2>\n";
         break;
-      case TextBlock::Kind::Paragraph: out += "<p>" + lines + "</p>\n"; break;
-      case TextBlock::Kind::ListItem: out += "<li>" + lines + "</li>\n"; break;
-      case TextBlock::Kind::Preformatted: out += "<pre>" + lines + "</pre>\n"; break;
+      }
+      case TextBlock::Kind::Paragraph: out += "<p>" + lines(0) + "</p>\n"; break;
+      case TextBlock::Kind::ListItem: out += "<li>" + lines(0) + "</li>\n"; break;
+      case TextBlock::Kind::Preformatted: out += "<pre>" + lines(0) + "</pre>\n"; break;
+      case TextBlock::Kind::Rule: out += "<hr/>\n"; break;
     }
   }
   if (list) out += "</ul>\n";

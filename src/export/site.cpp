@@ -50,6 +50,7 @@ std::string Stylesheet(const IssueModel& m) {
       "ul { list-style-type: \"\\2013  \"; padding-left: 2ch; }\n"
       "ul.star { list-style-type: \"*  \"; }\n"
       "pre { font: inherit; white-space: pre-wrap; overflow-wrap: anywhere; }\n"
+      "hr { border: 0; border-top: 4px dashed var(--highlight); margin: 0 0 1rem; }\n"
       "nav { display: flex; flex-wrap: wrap; justify-content: space-between; gap: 0.5rem 1rem; }\n"
       "nav a { padding: 0.25rem 0; }\n";
   if (!m.font.empty())

@@ -38,8 +38,8 @@ void UnmaskKeyboardIrq(Program& p) {
 void InstallKeyboardHandler(Program& p) {
   MaskKeyboardIrq(p);
   auto& saved = VarsOf<InputState>(p).SavedKeyboardVector;
-  saved.offset = p.m.Peek16(0, kVector9Offset);
-  saved.segment = p.m.Peek16(0, kVector9Segment);
+  saved.off = p.m.Peek16(0, kVector9Offset);
+  saved.seg = p.m.Peek16(0, kVector9Segment);
   pc::FarPtr handler = p.m.RegisterHandler([&p] { KeyboardInterruptHandler(p); });
   p.m.DisableInterrupts();
   p.m.Poke16(0, kVector9Offset, handler.off);
@@ -53,8 +53,8 @@ void RemoveKeyboardHandler(Program& p) {
   MaskKeyboardIrq(p);
   const auto& saved = VarsOf<InputState>(p).SavedKeyboardVector;
   p.m.DisableInterrupts();
-  p.m.Poke16(0, kVector9Offset, saved.offset);
-  p.m.Poke16(0, kVector9Segment, saved.segment);
+  p.m.Poke16(0, kVector9Offset, saved.off);
+  p.m.Poke16(0, kVector9Segment, saved.seg);
   p.m.EnableInterrupts();
   DropExitStep(p, RemoveKeyboardHandler);
   UnmaskKeyboardIrq(p);

@@ -10,7 +10,7 @@ namespace lumo {
 // Variables of the input subsystem: keyboard, mouse and the software pointer.
 struct InputState {
   uint8_t LastScanCode;  // written by the keyboard interrupt handler
-  FarAddress SavedKeyboardVector;
+  pc::FarPtr SavedKeyboardVector;
   int16_t MousePresent;
   uint16_t MouseColumn;
   uint16_t MouseY;

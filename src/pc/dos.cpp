@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 
+#include "pc/interrupts.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -172,32 +173,32 @@ fs::path Dos::Resolve(const std::string& name) const {
 void Dos::Interrupt(Regs& r) {
   r.carry = false;
   switch (r.ah()) {
-    case 0x3D:
+    case dos_call::kOpen:
       Open(r);
       break;
-    case 0x3E:
+    case dos_call::kClose:
       Close(r);
       break;
-    case 0x3F:
+    case dos_call::kRead:
       Read(r);
       break;
-    case 0x40:
+    case dos_call::kWrite:
       Write(r);
       break;
-    case 0x42:
+    case dos_call::kSeek:
       Seek(r);
       break;
-    case 0x48:
+    case dos_call::kAllocate:
       Allocate(r);
       break;
-    case 0x49:
+    case dos_call::kFree:
       Free(r);
       break;
-    case 0x4C:
+    case dos_call::kExit:
       machine_.End(r.al());
       break;
-    case 0x65:
-      if (r.al() == 0x21) {
+    case dos_call::kCountry:
+      if (r.al() == dos_call::kCapitaliseString) {
         for (uint16_t i = 0; i < r.cx; ++i) {
           uint8_t* c = machine_.Mem(r.ds, static_cast<uint16_t>(r.dx + i));
           *c = UpperCase852(*c);

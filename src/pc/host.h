@@ -2,8 +2,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pc/frame.h"
+#include "pc/music_settings.h"
 
 namespace pc {
 
@@ -53,6 +55,15 @@ class Host {
   // False for a host that throws the sound away: then none is rendered, which no program can
   // tell (it never hears it), and a run costs the music nothing.
   virtual bool WantsAudio() const { return true; }
+  // A host with a module player of its own (a browser's audio worklet) takes the module the
+  // program asked for, with the player's settings, and returns true; the machine then renders
+  // no sound for it. Called again with the same module when the settings change.
+  virtual bool PlayModule(const std::vector<uint8_t>& module, const MusicSettings& settings) {
+    (void)module;
+    (void)settings;
+    return false;
+  }
+  virtual void StopModule() {}
 
   // A note from the machine for the person running it (standard error).
   virtual void Note(const std::string& text);

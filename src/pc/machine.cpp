@@ -6,6 +6,7 @@
 #include "pc/dos.h"
 #include "pc/interrupts.h"
 #include "pc/music_player.h"
+#include "pc/ports.h"
 #include "pc/vga_registers.h"
 
 namespace pc {
@@ -15,7 +16,7 @@ namespace {
 constexpr uint16_t kHandlerSegment = 0x0800;
 constexpr uint16_t kHandlerBase = 0x0100, kHandlerStride = 0x10;
 constexpr uint16_t kBiosIretOff = 0xFF53;
-constexpr uint8_t kKeyboardVector = 9;
+using ports::kKeyboardVector;
 
 }  // namespace
 
@@ -26,14 +27,14 @@ Machine::Machine(Host& host, MachineConfig config)
       videoBios_(vga_, &memory_[FarPtr{video_bios::kDataSegment, 0}.Linear()]) {
   // Every vector points at an IRET in the BIOS, the keyboard's at the BIOS keyboard handler.
   for (int v = 0; v < 256; ++v) {
-    Poke16(0, static_cast<uint16_t>(v * 4), kBiosIretOff);
-    Poke16(0, static_cast<uint16_t>(v * 4 + 2), kBiosKeyboardSeg);
+    Poke16(0, ports::VectorOffset(static_cast<uint8_t>(v)), kBiosIretOff);
+    Poke16(0, ports::VectorSegment(static_cast<uint8_t>(v)), kBiosKeyboardSeg);
   }
-  Poke16(0, kKeyboardVector * 4, kBiosKeyboardOff);
+  Poke16(0, ports::VectorOffset(kKeyboardVector), kBiosKeyboardOff);
   if (config_.mouseDriver) mouse_ = std::make_unique<MouseDriver>();
   dos_ = std::make_unique<Dos>(*this, config_.dir, config_.heapBytes);
   if (config_.musicPlayer) InstallResident(music_call::kVector, MakeMusicPlayer());
-  videoBios_.SetMode(0x03, 0);  // what the BIOS leaves after power-on
+  videoBios_.SetMode(video_bios::kModeText, 0);  // what the BIOS leaves after power-on
   FollowBeam();
 }
 
@@ -53,7 +54,7 @@ void Machine::Poke16(uint16_t seg, uint16_t off, uint16_t value) {
 uint8_t Machine::In(uint16_t port) {
   Spend(Costs::kPort);
   InterruptPoint();
-  if (port == 0x3DA) {
+  if (port == vga_reg::kInputStatus1) {
     uint8_t v = vga_.In(port, now_);
     // A program polling the status register sees nothing change until the next edge of the
     // retrace or blank bit, so the clock may go straight there.
@@ -67,11 +68,11 @@ uint8_t Machine::In(uint16_t port) {
   }
   lastWasStatusRead_ = false;
   switch (port) {
-    case 0x60:
+    case ports::kKeyboardData:
       return keyboard_.ReadData();
-    case 0x61:
+    case ports::kSystemControl:
       return keyboard_.ReadControl();
-    case 0x21:
+    case ports::kPicMask:
       return pic_.ReadMask();
     default:
       if (port >= 0x3C0 && port <= 0x3DF) return vga_.In(port, now_);
@@ -84,13 +85,13 @@ void Machine::Out(uint16_t port, uint8_t value) {
   InterruptPoint();
   lastWasStatusRead_ = false;
   switch (port) {
-    case 0x20:
+    case ports::kPicCommand:
       pic_.WriteCommand(value);
       break;
-    case 0x21:
+    case ports::kPicMask:
       pic_.WriteMask(value);
       break;
-    case 0x61:
+    case ports::kSystemControl:
       keyboard_.WriteControl(value);
       break;
     default:
@@ -109,23 +110,24 @@ void Machine::Int(uint8_t vector, Regs& regs) {
   lastWasStatusRead_ = false;
   if (trace) trace(frames_, vector, regs.ax);
   switch (vector) {
-    case 0x10:
+    case video_bios::kVector:
       VideoInterrupt(regs);
       break;
-    case 0x21:
+    case dos_call::kVector:
       dos_->Interrupt(regs);
       break;
-    case 0x28:  // DOS idle: the program has nothing to do
+    case dos_call::kIdleVector:  // the program has nothing to do
       IdlePoint();
       break;
-    case 0x33:
+    case mouse_call::kVector:
       if (!mouse_) {
-        if (regs.ax == 0) regs.ax = 0;  // no driver: reset finds none
+        if (regs.ax == mouse_call::kReset) regs.ax = 0;  // no driver: reset finds none
         break;
       }
-      if (regs.ax == 3) {
+      if (regs.ax == mouse_call::kReadState) {
         mouse_->Interrupt(regs);
-        buttonSeen_ = buttonSeen_ || (regs.bx & 3) != 0;
+        buttonSeen_ =
+            buttonSeen_ || (regs.bx & (mouse_call::kLeftButton | mouse_call::kRightButton)) != 0;
         break;
       }
       mouse_->Interrupt(regs);
@@ -335,7 +337,8 @@ void Machine::DeliverKeyboardIrq() {
   // The interrupt runs with interrupts disabled; its return restores the flags.
   bool enabled = interruptsEnabled_;
   interruptsEnabled_ = false;
-  uint16_t off = Peek16(0, kKeyboardVector * 4), seg = Peek16(0, kKeyboardVector * 4 + 2);
+  uint16_t off = Peek16(0, ports::VectorOffset(kKeyboardVector)),
+           seg = Peek16(0, ports::VectorSegment(kKeyboardVector));
   size_t index = (off - kHandlerBase) / kHandlerStride;
   if (seg == kHandlerSegment && off >= kHandlerBase && (off - kHandlerBase) % kHandlerStride == 0 &&
       index < handlers_.size()) {

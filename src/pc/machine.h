@@ -27,9 +27,13 @@ struct Regs {
   void set_al(uint8_t v) { ax = static_cast<uint16_t>((ax & 0xFF00) | v); }
 };
 
+// A far address, segment:offset. Laid out as the PC keeps one in memory (the vector table, a
+// program's pointer variables): the offset first.
 struct FarPtr {
-  uint16_t seg = 0;
   uint16_t off = 0;
+  uint16_t seg = 0;
+  constexpr FarPtr() = default;
+  constexpr FarPtr(uint16_t segment, uint16_t offset) : off(offset), seg(segment) {}
   uint32_t Linear() const { return ((static_cast<uint32_t>(seg) << 4) + off) & 0xFFFFF; }
   bool operator==(const FarPtr&) const = default;
 };

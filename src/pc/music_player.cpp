@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <fstream>
-#include <libopenmpt/libopenmpt.hpp>
-#include <map>
-#include <ostream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "pc/audio_clock.h"
 #include "pc/dos.h"
 #include "pc/interrupts.h"
+#include "pc/module_decoder.h"
 #include "pc/music_settings.h"
+#include "util/input_file.h"
 
 namespace pc {
 namespace {
@@ -20,13 +18,6 @@ namespace {
 constexpr size_t kMaxName = 255;
 constexpr size_t kBlockFrames = 2048;  // frames handed to the host per Audio call, at most
 constexpr uintmax_t kMaxModuleBytes = 16 << 20;  // far beyond what a DOS player could load
-
-// libopenmpt reports what it notices while loading and playing; a reader has no use for it.
-class DiscardBuffer : public std::streambuf {
- protected:
-  int overflow(int c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
 
 class MusicPlayer : public Resident {
  public:
@@ -43,6 +34,8 @@ class MusicPlayer : public Resident {
       case music_call::kStop:
         Advance(machine, machine.Now());
         module_.reset();
+        if (hostPlays_) machine.host().StopModule();
+        hostPlays_ = false;
         break;
       default:
         break;
@@ -84,11 +77,14 @@ class MusicPlayer : public Resident {
       record[i] = *machine.Mem(regs.ds, static_cast<uint16_t>(regs.si + i));
     }
     settings_ = MusicSettingsFromRecord(record);
-    if (module_) Apply(*module_);
+    if (module_) module_->Apply(settings_);
+    if (hostPlays_) machine.host().PlayModule(hostModule_, settings_);
   }
 
   void Play(Machine& machine, const Regs& regs) {
     module_.reset();
+    if (hostPlays_) machine.host().StopModule();
+    hostPlays_ = false;
     std::string name;
     bool terminated = false;
     for (uint32_t off = regs.dx; off <= 0xFFFF && name.size() <= kMaxName; ++off) {
@@ -108,39 +104,25 @@ class MusicPlayer : public Resident {
       Fail(machine, "music: no module \"" + name + "\" in the program's folder; playing nothing");
       return;
     }
-    std::error_code ec;
-    uintmax_t size = std::filesystem::file_size(path, ec);
     std::vector<uint8_t> data;
-    if (!ec && size <= kMaxModuleBytes) {
-      std::ifstream f(path, std::ios::binary);
-      data.resize(static_cast<size_t>(size));
-      f.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
-      if (!f) ec = std::make_error_code(std::errc::io_error);
-    }
-    if (ec || size > kMaxModuleBytes) {
+    try {
+      data = util::ReadRegularFile(path, kMaxModuleBytes, "a module");
+    } catch (const std::runtime_error&) {
       Fail(machine, "music: cannot read \"" + name + "\"; playing nothing");
       return;
     }
-    try {
-      // No dither: the same run gives the same sound, sample for sample.
-      std::map<std::string, std::string> ctls{{"dither", "0"}};
-      auto m = std::make_unique<openmpt::module>(data, log_, ctls);
-      m->set_repeat_count(-1);
-      Apply(*m);
-      module_ = std::move(m);
-    } catch (const std::exception&) {
-      Fail(machine, "music: \"" + name + "\" is not a module the player can play; playing nothing");
+    if (machine.host().PlayModule(data, settings_)) {
+      // The host keeps the bytes as long as it needs them; these are for a change of settings.
+      hostPlays_ = true;
+      hostModule_ = std::move(data);
+      return;
     }
-  }
-
-  void Apply(openmpt::module& m) const {
-    m.set_render_param(openmpt::module::RENDER_MASTERGAIN_MILLIBEL,
-                       VolumeMillibel(settings_.volumePercent));
-    m.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT,
-                       settings_.separationPercent);
-    m.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, settings_.filterTaps);
-    m.set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, settings_.ramping);
-    m.ctl_set_boolean("render.resampler.emulate_amiga", settings_.amiga);
+    // On a host that takes no sound nobody hears it: the file is only looked at as a module is,
+    // since loading it would cost more than the rest of a short run.
+    const bool heard = machine.host().WantsAudio();
+    if (heard) module_ = DecodeModule(data, settings_);
+    if (heard ? !module_ : !LooksLikeModule(data))
+      Fail(machine, "music: \"" + name + "\" is not a module the player can play; playing nothing");
   }
 
   void Render(Machine& machine, size_t frames) {
@@ -150,8 +132,7 @@ class MusicPlayer : public Resident {
     try {
       // The song repeats for ever, so a short read is unexpected; one retry, then silence.
       for (int tries = 0; done < frames && tries < 2; ++tries) {
-        done += module_->read_interleaved_stereo(static_cast<int32_t>(rate_), frames - done,
-                                                 buffer_.data() + done * 2);
+        done += module_->Read(rate_, frames - done, buffer_.data() + done * 2);
       }
     } catch (const std::exception&) {
       module_.reset();
@@ -167,9 +148,9 @@ class MusicPlayer : public Resident {
   }
 
   MusicSettings settings_;
-  DiscardBuffer discard_;
-  std::ostream log_{&discard_};  // outlives module_, which keeps writing to it
-  std::unique_ptr<openmpt::module> module_;
+  std::unique_ptr<ModuleDecoder> module_;
+  bool hostPlays_ = false;  // the host plays the module itself
+  std::vector<uint8_t> hostModule_;
   uint32_t rate_ = 0;
   uint64_t rendered_ = 0;  // audio frames handed to the host since time 0
   uint64_t lead_ = 0;      // how far ahead of the clock the host takes the music now

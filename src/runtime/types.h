@@ -23,10 +23,5 @@ static_assert(sizeof(CountedString<12>) == 13);
 static_assert(sizeof(CountedString<38>) == 39);
 static_assert(sizeof(CountedString<255>) == 256);
 
-// A far address as the program stores it: offset first, then segment.
-struct FarAddress {
-  uint16_t offset = 0;
-  uint16_t segment = 0;
-};
 
 }  // namespace lumo

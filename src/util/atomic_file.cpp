@@ -36,15 +36,19 @@ constexpr int kSlots = 64;
 Slot slots[kSlots];
 
 // Removes the folder `name` in `at` and everything below it, with system calls only.
-void RemoveTree(int at, const char* name, int depth) {
+bool RemoveTree(int at, const char* name, int depth) {
   int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   alignas(8) char buffer[4096];
   for (bool removed = true; removed;) {
     removed = false;
     lseek(fd, 0, SEEK_SET);
     for (;;) {
+#ifndef __EMSCRIPTEN__
       long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+#else
+      long n = 0;  // the browser has no such call, and no signals to clean up after
+#endif
       if (n <= 0) break;
       for (long at2 = 0; at2 < n;) {
         struct Entry {
@@ -57,14 +61,14 @@ void RemoveTree(int at, const char* name, int depth) {
         auto* e = reinterpret_cast<Entry*>(buffer + at2);
         at2 += e->reclen;
         if (std::strcmp(e->name, ".") == 0 || std::strcmp(e->name, "..") == 0) continue;
-        if (e->type == DT_DIR && depth < 8) RemoveTree(fd, e->name, depth + 1);
-        else unlinkat(fd, e->name, 0);
-        removed = true;
+        // Each pass starts over, as long as the one before removed something.
+        if (unlinkat(fd, e->name, 0) == 0 || (depth < 8 && RemoveTree(fd, e->name, depth + 1)))
+          removed = true;
       }
     }
   }
   close(fd);
-  unlinkat(at, name, AT_REMOVEDIR);
+  return unlinkat(at, name, AT_REMOVEDIR) == 0;
 }
 
 void OnSignal(int sig) {
@@ -177,9 +181,10 @@ void AtomicFile::Write(std::span<const uint8_t> bytes) {
     failed_ = true;
 }
 
-void AtomicFile::Commit() {
+void AtomicFile::Commit(bool durable) {
   if (!file_) throw std::runtime_error(target_.string() + ": written already");
-  bool ok = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_) && fsync(fileno(file_)) == 0;
+  bool ok = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_) &&
+            (!durable || fsync(fileno(file_)) == 0);
   int error = errno;
   ok = std::fclose(file_) == 0 && ok;
   if (ok) error = 0;
@@ -201,10 +206,10 @@ void AtomicFile::Commit() {
   if (!ok) Fail(target_, "cannot write", error ? error : EIO);
 }
 
-void WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes) {
+void WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes, bool durable) {
   AtomicFile file(path);
   file.Write(bytes);
-  file.Commit();
+  file.Commit(durable);
 }
 
 StagingFolder::StagingFolder(const fs::path& target) {
@@ -250,6 +255,10 @@ void RemoveStaleTemporaries(const fs::path& folder) {
     std::error_code ignored;
     fs::remove_all(e.path(), ignored);
   }
+}
+
+void RemoveStaleTemporariesBeside(const fs::path& target) {
+  RemoveStaleTemporaries(target.parent_path().empty() ? fs::path(".") : target.parent_path());
 }
 
 }  // namespace util

@@ -16,6 +16,7 @@
 #include "frame/state.h"
 #include "input/keyboard.h"
 #include "pc/dos.h"
+#include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "runtime/program.h"
 #include "runtime/runtime.h"
@@ -249,7 +250,7 @@ TEST(ArchiveFailure, RunsTheExitStepsTheLastRegisteredFirst) {
   };
   EXPECT_EQ(EndCode([&] { lumo::ArchiveFailure(r.p, 253); }), 0);
   ASSERT_GE(calls.size(), 2u);
-  EXPECT_EQ(calls[0], std::make_pair(uint8_t{0x66}, uint16_t{0x0200}));
+  EXPECT_EQ(calls[0], std::make_pair(pc::music_call::kVector, uint16_t{0x0200}));
   EXPECT_EQ(calls[1], std::make_pair(uint8_t{0x10}, uint16_t{0x0003}));
   EXPECT_EQ(vectorAtModeSet, biosVector);
   EXPECT_EQ(r.m.videoBios().Mode(), 0x03);

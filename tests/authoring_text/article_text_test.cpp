@@ -38,6 +38,17 @@ std::string Cp(std::string_view utf8) {
   return {b.begin(), b.end()};
 }
 
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 TEST(ArticleText, WrapsAndFollowsTheLineRules) {
   const std::string exact = "Trzydzieści osiem znaków w tym wierszu";  // 38 characters
   struct Case {
@@ -61,8 +72,8 @@ TEST(ArticleText, WrapsAndFollowsTheLineRules) {
        std::string(31, 'x') + " słowa – dalej",
        {std::string(31, 'x'), "słowa - dalej"}},
       {"... unless it is alone on its line",
-       "- w " + std::string(37, 'y'),
-       {"- w", "  " + std::string(36, 'y'), "  y"}},
+       "- w " + std::string(37, '7'),
+       {"- w", "  " + std::string(36, '7'), "  7"}},
       {"leading blank line stays", "\nTekst", {"", "Tekst"}},
       {"an indented line starts a paragraph",
        "Raz\n  Dwa trzy\ncztery",
@@ -87,6 +98,24 @@ TEST(ArticleText, WrapsAndFollowsTheLineRules) {
        {"Raz", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "Dwa"}},
       {"a page break on a page's first line adds nothing", "~~~ page\nRaz", {"Raz"}},
       {"CR LF source lines, a byte-order mark", "\xEF\xBB\xBFRaz\r\ndwa\r\n", {"Raz dwa"}},
+      {"a word that does not fit is hyphenated where the patterns allow",
+       std::string(30, 'x') + " przewracaniu stron, (najskromniejszym) pececie",
+       {std::string(30, 'x') + " prze-", "wracaniu stron, (najskromniejszym) pe-", "cecie"}},
+      {"two letters at least on each side; words with digits or a hyphen stay whole",
+       std::string(35, 'x') + " oko\n\n" + std::string(31, 'x') + " BBS-ach 386SX-em",
+       {std::string(35, 'x'), "oko", "", std::string(31, 'x'), "BBS-ach 386SX-em"}},
+      {"headings are not hyphenated",
+       "= Najskromniejszym przewracaniu przewracaniu",
+       {"    Najskromniejszym przewracaniu", "             przewracaniu"}},
+      {"a heading alone at a page's foot moves to the next page with its text",
+       "~~~\n" + Repeat("a\n", 15) + "~~~\n= Tytuł\n\nTekst.",
+       Concat(std::vector<std::string>(15, "a"), {"", "", "                Tytuł", "", "Tekst."})},
+      {"... not when its text follows on the same page",
+       "~~~\n" + Repeat("a\n", 14) + "~~~\n= Tytuł\n\nTekst.",
+       Concat(std::vector<std::string>(14, "a"), {"                Tytuł", "", "Tekst."})},
+      {"... nor before the editor's own page break",
+       "~~~\n" + Repeat("a\n", 16) + "~~~\n= Tytuł\n~~~ page\nTekst.",
+       Concat(std::vector<std::string>(16, "a"), {"                Tytuł", "Tekst."})},
   };
   for (const Case& c : cases) {
     std::vector<std::string> expected;
@@ -168,6 +197,21 @@ TEST(ArticleText, ConverterReadsTheFileAndNamesIt) {
   ConvertOptions withWidth;
   withWidth.values["width"] = int64_t{38};
   EXPECT_THROW(ConvertSource("text", dir / "dobry.txt", withWidth), std::runtime_error);
+
+  // Typographic characters the code page lacks: taken by their nearest, said once a file.
+  testing_support::WriteText(dir / "cudzy.txt", "Tekst\nrzekł „tak” – i… już.\n„Nie”.\n");
+  std::vector<std::string> warnings;
+  ConvertOptions told;
+  told.warnings = &warnings;
+  EXPECT_EQ(ConvertSource("text", dir / "cudzy.txt", told),
+            ArticleFromText("Tekst rzekł \"tak\" - i... już. \"Nie\".", "t"));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], (dir / "cudzy.txt").string() +
+                             ":2:7: 6 typographic characters that code page 852 lacks („”–…) "
+                             "became the nearest it has (\" ' - ...)");
+  warnings.clear();
+  ConvertSource("text", dir / "dobry.txt", told);
+  EXPECT_TRUE(warnings.empty());
 }
 
 TEST(ArticleText, ExtractedTextBuildsTheSameBytes) {

@@ -23,7 +23,7 @@ std::vector<uint8_t> Article(const std::vector<std::string>& lines) {
   return out;
 }
 
-// Blocks as "H:heading", "P:line|line", "-:item", "K:kept|lines", one after the other.
+// Blocks as "H:heading", "P:line|line", "-:item", "K:kept|lines", "R:rule", one after another.
 std::string Shape(const std::vector<TextBlock>& blocks) {
   std::string out;
   for (const TextBlock& b : blocks) {
@@ -33,6 +33,7 @@ std::string Shape(const std::vector<TextBlock>& blocks) {
       case TextBlock::Kind::Paragraph: out += "P:"; break;
       case TextBlock::Kind::ListItem: out += std::string(1, b.marker) + ":"; break;
       case TextBlock::Kind::Preformatted: out += "K:"; break;
+      case TextBlock::Kind::Rule: out += "R:"; break;
     }
     for (size_t k = 0; k < b.lines.size(); ++k) out += (k ? "|" : "") + b.lines[k];
   }
@@ -66,6 +67,15 @@ TEST(ArticleBlocks, LinesReadBackAsTheTextTheyWereWrappedFrom) {
       {"a dash and text flowing on at the left edge is dialogue",
        {"- Tak - powiedział Jan i poszedł sobie", "do domu."},
        "P:- Tak - powiedział Jan i poszedł sobie do domu."},
+      {"so is a dash and a line alone", {"- Dokąd?", "", "- Do domu."}, "P:- Dokąd? / P:- Do domu."},
+      {"and every dash line of a run where one flows on",
+       {"- Znowu cała noc przy komputerze! Co", "ty tam robisz?", "- Piszę program."},
+       "P:- Znowu cała noc przy komputerze! Co ty tam robisz? / P:- Piszę program."},
+      {"rules between notices",
+       {"--------------------------------------", "SPRZEDAM monitor kolorowy 14 cali,",
+        "lekko przypalony.", "--------------------------------------"},
+       "R:-------------------------------------- / P:SPRZEDAM monitor kolorowy 14 cali, lekko "
+       "przypalony. / R:--------------------------------------"},
       {"columns lined up are kept",
        {"Kopalnia     SZYSZKA", "Fabryka      KANAPKA"}, "K:Kopalnia     SZYSZKA|Fabryka      KANAPKA"},
       {"code, its lines ending early and indented, is kept",
@@ -80,6 +90,15 @@ TEST(ArticleBlocks, LinesReadBackAsTheTextTheyWereWrappedFrom) {
        {"Słowo:", "Konstantynopolitańczykowianeczkówna123", "456 koniec."},
        "P:Słowo: Konstantynopolitańczykowianeczkówna123456 koniec."},
       {"box drawing is kept", {"┌──┐", "└──┘"}, "K:┌──┐|└──┘"},
+      {"three lines indented alike are kept, though they look centred",
+       {" C-3 01 ... | --- .. ... | E-3 02 ...", " --- .. ... | --- .. ... | --- .. ...",
+        " G-3 01 ... | C-2 03 ... | G-3 02 ..."},
+       "K: C-3 01 ... | --- .. ... | E-3 02 ...| --- .. ... | --- .. ... | --- .. ...| G-3 01 ... "
+       "| C-2 03 ... | G-3 02 ..."},
+      {"a heading wrapped, and two headings",
+       {" Zaczynamy kurs programowania grafiki", "             komputerowej", "",
+        "           Sygnał z piwnicy", "             opowiadanie"},
+       "H:Zaczynamy kurs programowania grafiki komputerowej / H:Sygnał z piwnicy|opowiadanie"},
   };
   for (const Case& c : cases) {
     int control = -1;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host/headless/headless_host.h"
+#include "pc/interrupts.h"
 #include "support/png_probe.h"
 #include "support/reader_folder.h"
 #include "support/support.h"
@@ -52,7 +53,7 @@ std::vector<TraceLine> ReadTrace(const fs::path& path) {
 std::vector<int> MusicCalls(const std::vector<TraceLine>& trace) {
   std::vector<int> ah;
   for (const auto& t : trace)
-    if (t.vector == 0x66) ah.push_back(t.ax >> 8);
+    if (t.vector == pc::music_call::kVector) ah.push_back(t.ax >> 8);
   return ah;
 }
 

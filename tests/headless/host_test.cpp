@@ -6,6 +6,9 @@
 #include <cstdlib>
 
 #include "host/headless/headless_host.h"
+#include "pc/interrupts.h"
+#include "pc/ports.h"
+#include "pc/vga_registers.h"
 #include "support/png_probe.h"
 #include "support/support.h"
 
@@ -65,28 +68,28 @@ ProgramMain StandIn(Seen& seen, Style style, uint8_t mode = 0x10) {
     try {
       pc::FarPtr handler = m.RegisterHandler([&seen, &m] {
         uint64_t at = m.Now();
-        seen.keys.push_back({at, m.In(0x60), 0, 0});
-        m.Out(0x20, 0x20);
+        seen.keys.push_back({at, m.In(pc::ports::kKeyboardData), 0, 0});
+        m.Out(pc::ports::kPicCommand, pc::ports::kEndOfInterrupt);
       });
       m.Poke16(0, 9 * 4, handler.off);
       m.Poke16(0, 9 * 4 + 2, handler.seg);
       pc::Regs r;
       r.ax = mode;
-      m.Int(0x10, r);
+      m.Int(pc::video_bios::kVector, r);
       for (;;) {
         if (style == Style::Busy) {
-          m.In(0x3DA);
+          m.In(pc::vga_reg::kInputStatus1);
         } else if (style == Style::MousePoll) {
           pc::Regs q;
           q.ax = 3;
-          m.Int(0x33, q);
+          m.Int(pc::mouse_call::kVector, q);
           Event e{m.Now(), q.cx, q.dx, q.bx};
           if (seen.mouse.empty() || !(seen.mouse.back() == e)) seen.mouse.push_back(e);
           pc::Regs idle;
-          m.Int(0x28, idle);  // a waiting program's idle call, once a pass
+          m.Int(pc::dos_call::kIdleVector, idle);  // a waiting program's idle call, once a pass
         } else {
           pc::Regs q;
-          m.Int(0x28, q);
+          m.Int(pc::dos_call::kIdleVector, q);
         }
       }
     } catch (const pc::ProgramEnd& end) {
@@ -222,13 +225,14 @@ TEST(HeadlessHostTest, PassesStandardOutputAndExitCode) {
     try {
       std::copy(bytes.begin(), bytes.end(), m.Mem(0x2000, 0));
       pc::Regs r;
-      r.ax = 0x4000;
-      r.bx = 1;
+      r.set_ah(pc::dos_call::kWrite);
+      r.bx = pc::dos_call::kStandardOutput;
       r.cx = static_cast<uint16_t>(bytes.size());
       r.ds = 0x2000;
-      m.Int(0x21, r);
-      r.ax = 0x4C07;
-      m.Int(0x21, r);
+      m.Int(pc::dos_call::kVector, r);
+      r.set_ah(pc::dos_call::kExit);
+      r.set_al(7);
+      m.Int(pc::dos_call::kVector, r);
     } catch (const pc::ProgramEnd& end) {
       return end;
     }

@@ -7,6 +7,7 @@
 #include "input/mouse.h"
 #include "input/pointer.h"
 #include "pc/machine.h"
+#include "pc/ports.h"
 #include "runtime/program.h"
 #include "support/support.h"
 #include "support/test_host.h"
@@ -134,15 +135,15 @@ TEST(PollMouse, WithoutDriverClickIsForcedToZero) {
 
 TEST(Keyboard, InstallThenRemoveRestoresVectorAndUnmasksIrq1) {
   Rig r;
-  r.m.Out(0x21, r.m.In(0x21) | 0x02);
+  r.m.Out(pc::ports::kPicMask, r.m.In(pc::ports::kPicMask) | pc::ports::kKeyboardIrqBit);
   uint16_t off = r.m.Peek16(0, 0x24), seg = r.m.Peek16(0, 0x26);
   lumo::InstallKeyboardHandler(r.p);
   EXPECT_NE(r.m.Peek16(0, 0x24) | r.m.Peek16(0, 0x26) << 16, off | seg << 16);
-  EXPECT_EQ(r.m.In(0x21) & 0x02, 0);
+  EXPECT_EQ(r.m.In(pc::ports::kPicMask) & pc::ports::kKeyboardIrqBit, 0);
   lumo::RemoveKeyboardHandler(r.p);
   EXPECT_EQ(r.m.Peek16(0, 0x24), off);
   EXPECT_EQ(r.m.Peek16(0, 0x26), seg);
-  EXPECT_EQ(r.m.In(0x21) & 0x02, 0);
+  EXPECT_EQ(r.m.In(pc::ports::kPicMask) & pc::ports::kKeyboardIrqBit, 0);
 }
 
 // Pushes `bytes` at the first idle point of the wait.

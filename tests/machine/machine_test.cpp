@@ -9,6 +9,8 @@
 #include "frame/entry.h"
 #include "frame/state.h"
 #include "pc/dos.h"
+#include "pc/interrupts.h"
+#include "pc/ports.h"
 #include "runtime/program.h"
 #include "runtime/runtime.h"
 #include "support/support.h"
@@ -78,10 +80,11 @@ TEST(Dos, CapitalisesAsciiAndPolishLetters) {
   const char text[] = "fnt.fnt \xA5\x86\xA9\x88\xE4\xA2\x98\xAB\xBE";  // ąćęłńóśźż in code page 852
   std::memcpy(r.p.s.runtime.DosText, text, sizeof text - 1);
   pc::Regs regs = r.p.Registers();
-  regs.ax = 0x6521;
+  regs.set_ah(pc::dos_call::kCountry);
+  regs.set_al(pc::dos_call::kCapitaliseString);
   regs.dx = r.p.Address(r.p.s.runtime.DosText).off;
   regs.cx = sizeof text - 1;
-  r.m.Int(0x21, regs);
+  r.m.Int(pc::dos_call::kVector, regs);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(r.p.s.runtime.DosText), sizeof text - 1),
             "FNT.FNT \xA4\x8F\xA8\x9D\xE3\xE0\x97\x8D\xBD");
 }
@@ -107,17 +110,17 @@ TEST(Keyboard, BytesReachTheHandlerOneAtATimeAtLeastAMillisecondApart) {
   Rig r;
   std::vector<std::pair<uint8_t, uint64_t>> seen;
   pc::FarPtr handler = r.m.RegisterHandler([&] {
-    uint8_t code = r.m.In(0x60);
-    uint8_t control = r.m.In(0x61);
-    r.m.Out(0x61, control | 0x80);
-    r.m.Out(0x61, control);
+    uint8_t code = r.m.In(pc::ports::kKeyboardData);
+    uint8_t control = r.m.In(pc::ports::kSystemControl);
+    r.m.Out(pc::ports::kSystemControl, control | 0x80);
+    r.m.Out(pc::ports::kSystemControl, control);
     seen.push_back({code, r.m.Now()});
-    r.m.Out(0x20, 0x20);
+    r.m.Out(pc::ports::kPicCommand, pc::ports::kEndOfInterrupt);
   });
   r.m.Poke16(0, 0x24, handler.off);
   r.m.Poke16(0, 0x26, handler.seg);
   for (uint8_t b : {0xE0, 0x4B, 0xE0, 0xCB}) r.m.PushScanCode(b);
-  while (seen.size() < 4 && r.m.Now() < 100'000'000) r.m.In(0x21);
+  while (seen.size() < 4 && r.m.Now() < 100'000'000) r.m.In(pc::ports::kPicMask);
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0].first, 0xE0);
   EXPECT_EQ(seen[1].first, 0x4B);
@@ -130,52 +133,53 @@ TEST(Keyboard, MaskedOrUnacknowledgedIrqHoldsTheNextByte) {
   int calls = 0;
   bool acknowledge = false;
   pc::FarPtr handler = r.m.RegisterHandler([&] {
-    r.m.In(0x60);
+    r.m.In(pc::ports::kKeyboardData);
     ++calls;
-    if (acknowledge) r.m.Out(0x20, 0x20);
+    if (acknowledge) r.m.Out(pc::ports::kPicCommand, pc::ports::kEndOfInterrupt);
   });
   r.m.Poke16(0, 0x24, handler.off);
   r.m.Poke16(0, 0x26, handler.seg);
-  r.m.Out(0x21, r.m.In(0x21) | 0x02);  // mask IRQ 1
+  r.m.Out(pc::ports::kPicMask,
+          r.m.In(pc::ports::kPicMask) | pc::ports::kKeyboardIrqBit);  // mask IRQ 1
   r.m.PushScanCode(0x1C);
   r.m.PushScanCode(0x9C);
-  for (int i = 0; i < 20000; ++i) r.m.In(0x21);
+  for (int i = 0; i < 20000; ++i) r.m.In(pc::ports::kPicMask);
   EXPECT_EQ(calls, 0);
-  r.m.Out(0x21, r.m.In(0x21) & 0xFD);
-  for (int i = 0; i < 20000; ++i) r.m.In(0x21);
+  r.m.Out(pc::ports::kPicMask, r.m.In(pc::ports::kPicMask) & ~pc::ports::kKeyboardIrqBit);
+  for (int i = 0; i < 20000; ++i) r.m.In(pc::ports::kPicMask);
   EXPECT_EQ(calls, 1);  // no end of interrupt: the second byte waits
   acknowledge = true;
-  r.m.Out(0x20, 0x20);
-  for (int i = 0; i < 20000; ++i) r.m.In(0x21);
+  r.m.Out(pc::ports::kPicCommand, pc::ports::kEndOfInterrupt);
+  for (int i = 0; i < 20000; ++i) r.m.In(pc::ports::kPicMask);
   EXPECT_EQ(calls, 2);
 }
 
 TEST(IdlePoint, WaitingProgramJumpsToTheNextFrameOrHostEvent) {
   Rig r;
   pc::Regs regs;
-  r.m.Int(0x28, regs);
+  r.m.Int(pc::dos_call::kIdleVector, regs);
   uint64_t frames = r.m.FrameNumber();
-  r.m.Int(0x28, regs);
+  r.m.Int(pc::dos_call::kIdleVector, regs);
   EXPECT_EQ(r.m.FrameNumber(), frames + 1);
   EXPECT_GT(r.host.idles, 0u);
 
   uint64_t wake = r.m.Now() + 2'000'000;
   r.host.onService = [&](pc::Machine&, uint64_t, bool) { return wake; };
-  r.m.Int(0x28, regs);
+  r.m.Int(pc::dos_call::kIdleVector, regs);
   EXPECT_EQ(r.m.Now(), wake);
 }
 
 TEST(IdlePoint, PollThatSawAHeldButtonGoesOnOnceAFrame) {
   Rig r;
   pc::Regs regs;
-  r.m.Int(0x33, regs);  // reset
+  r.m.Int(pc::mouse_call::kVector, regs);  // reset
   r.m.SetMouse(100, 100, 1);
-  r.m.Int(0x28, regs);  // the press itself: looked at first
+  r.m.Int(pc::dos_call::kIdleVector, regs);  // the press itself: looked at first
   auto pollThenIdle = [&] {
     pc::Regs poll;
     poll.ax = 3;
-    r.m.Int(0x33, poll);
-    r.m.Int(0x28, regs);
+    r.m.Int(pc::mouse_call::kVector, poll);
+    r.m.Int(pc::dos_call::kIdleVector, regs);
   };
   uint64_t frame = r.m.FrameNumber();
   pollThenIdle();
@@ -187,14 +191,14 @@ TEST(IdlePoint, PollThatSawAHeldButtonGoesOnOnceAFrame) {
 TEST(Mouse, DriverReportsScreenLinePlusHundredWithinLimits) {
   Rig r;
   pc::Regs regs;
-  r.m.Int(0x33, regs);
+  r.m.Int(pc::mouse_call::kVector, regs);
   EXPECT_EQ(regs.ax, 0xFFFF);
   regs = {};
   regs.ax = 7, regs.cx = 0, regs.dx = 632;
-  r.m.Int(0x33, regs);
+  r.m.Int(pc::mouse_call::kVector, regs);
   regs = {};
   regs.ax = 8, regs.cx = 127, regs.dx = 443;
-  r.m.Int(0x33, regs);
+  r.m.Int(pc::mouse_call::kVector, regs);
   struct Case {
     int x, y;
     uint16_t cx, dx;
@@ -203,7 +207,7 @@ TEST(Mouse, DriverReportsScreenLinePlusHundredWithinLimits) {
     r.m.SetMouse(c.x, c.y, 3);
     regs = {};
     regs.ax = 3;
-    r.m.Int(0x33, regs);
+    r.m.Int(pc::mouse_call::kVector, regs);
     EXPECT_EQ(regs.cx, c.cx);
     EXPECT_EQ(regs.dx, c.dx);
     EXPECT_EQ(regs.bx, 3);
@@ -214,7 +218,7 @@ TEST(Mouse, MachineWithoutDriverAnswersResetWithZero) {
   Rig r(pc::MachineConfig{.mouseDriver = false});
   pc::Regs regs;
   regs.ax = 0;
-  r.m.Int(0x33, regs);
+  r.m.Int(pc::mouse_call::kVector, regs);
   EXPECT_EQ(regs.ax, 0);
 }
 

@@ -9,6 +9,7 @@
 #include "authoring/module_writer.h"
 #include "host/headless/headless_host.h"
 #include "pc/audio_clock.h"
+#include "pc/interrupts.h"
 #include "support/reader_folder.h"
 #include "support/support.h"
 
@@ -178,11 +179,11 @@ TEST(MusicHeadless, TheWavHoldsTheSoundToTheSample) {
       r.dx = 0x100;
       m.Spend(300'000'123);
       r.set_ah(1);
-      m.Int(0x66, r);
+      m.Int(pc::music_call::kVector, r);
       played = m.Now();
       m.Spend(2'000'000'000);
       r.set_ah(2);
-      m.Int(0x66, r);
+      m.Int(pc::music_call::kVector, r);
       stopped = m.Now();
       m.Spend(500'000'321);
       ended = m.Now();

@@ -10,6 +10,7 @@
 
 #include "authoring/module_writer.h"
 #include "pc/audio_clock.h"
+#include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "pc/music_settings.h"
 #include "support/support.h"
@@ -65,17 +66,17 @@ struct Rig {
     std::memcpy(machine->Mem(kSeg, kRecordAt), record.data(), record.size());
     pc::Regs r = Regs(0);
     r.si = kRecordAt;
-    machine->Int(0x66, r);
+    machine->Int(pc::music_call::kVector, r);
   }
   void Play(const std::string& name = "happy.mod", uint16_t at = kNameAt) {
     std::memcpy(machine->Mem(kSeg, at), name.c_str(), name.size() + 1);
     pc::Regs r = Regs(1);
     r.dx = at;
-    machine->Int(0x66, r);
+    machine->Int(pc::music_call::kVector, r);
   }
   void Stop() {
     pc::Regs r = Regs(2);
-    machine->Int(0x66, r);
+    machine->Int(pc::music_call::kVector, r);
   }
   // Sound frames delivered so far (stereo frames).
   size_t Frames() const { return host.audio.size() / 2; }
@@ -112,7 +113,7 @@ TEST(MusicPlayer, SoundAddsUpToTheClockWhateverTheSteps) {
   for (uint64_t step : {uint64_t{1}, uint64_t{20'833}, uint64_t{14'268'000}, uint64_t{333 * kMs}}) {
     SCOPED_TRACE(step);
     Rig rig;
-    pc::Resident* player = rig.machine->ResidentAt(0x66);
+    pc::Resident* player = rig.machine->ResidentAt(pc::music_call::kVector);
     ASSERT_NE(player, nullptr);
     rig.Play();
     uint64_t t = 0;
@@ -167,7 +168,7 @@ TEST(MusicPlayer, LeavesRegistersAndMemoryAsTheyWere) {
     r.cx = 0x2222;
     r.di = 0x3333;
     pc::Regs want = r;
-    m.Int(0x66, r);
+    m.Int(pc::music_call::kVector, r);
     m.Spend(50 * kMs);
     EXPECT_EQ(std::tie(r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.bp, r.sp, r.ds, r.es, r.ss, r.carry),
               std::tie(want.ax, want.bx, want.cx, want.dx, want.si, want.di, want.bp, want.sp,
@@ -213,7 +214,7 @@ TEST(MusicPlayer, WhatItCannotPlayLeavesItSilentWithOneNote) {
         std::memset(m.Mem(kSeg + 0x1000, 0), 0, 16);  // the zero lies past the segment
         pc::Regs r = rig.Regs(1);
         r.dx = 0xFFF0;
-        m.Int(0x66, r);
+        m.Int(pc::music_call::kVector, r);
       } else {
         rig.Play(c.name);
       }

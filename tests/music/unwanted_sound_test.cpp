@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "authoring/module_writer.h"
+#include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "support/support.h"
 #include "support/test_host.h"
@@ -31,14 +32,14 @@ TEST(MusicPlayer, RendersNothingForAHostThatWantsNoSound) {
   std::memset(m.Mem(kSeg, 0x100), 0, 12);
   r.si = 0x100;
   r.set_ah(0);
-  m.Int(0x66, r);
+  m.Int(pc::music_call::kVector, r);
   std::memcpy(m.Mem(kSeg, 0x200), "happy.mod", 10);
   r.dx = 0x200;
   r.set_ah(1);
-  m.Int(0x66, r);
+  m.Int(pc::music_call::kVector, r);
   m.Spend(2'000'000'000);
   r.set_ah(2);
-  m.Int(0x66, r);
+  m.Int(pc::music_call::kVector, r);
   m.Spend(100'000'000);
   EXPECT_TRUE(host.audio.empty());
   EXPECT_TRUE(host.notes.empty());  // the module was found and played as usual

@@ -328,6 +328,18 @@ TEST(FilesAndPaths, ExtractForceSwapsTheWholeFolderIn) {
   for (const auto& e : fs::directory_iterator(s.dir.path()))
     if (util::IsTemporaryName(e.path().filename().string())) beside.push_back(e.path());
   EXPECT_TRUE(beside.empty());
+
+  // The folder it runs in is not swapped away from under it (and the user's shell).
+  struct stat before {}, after {};
+  stat((s.dir / "src").c_str(), &before);
+  auto here = RunTool("lumo-issue", {"extract", "../demo.prg", ".", "--force"}, s.dir / "src");
+  EXPECT_EQ(here.exitCode, 0) << here.err;
+  stat((s.dir / "src").c_str(), &after);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(RunTool("lumo-issue", {"build", "src/issue.toml", "-o", "again.prg"}, s.dir.path())
+                .exitCode,
+            0);
+  EXPECT_EQ(ReadBytes(s.dir / "again.prg"), ReadBytes(s.dir / "demo.prg"));
 }
 
 TEST(FilesAndPaths, DosOpensOnlyRegularFilesInsideItsFolderOneHostFileAName) {
@@ -403,6 +415,9 @@ TEST(FilesAndPaths, HeadlessOutputsGoThroughTheAtomicWriter) {
   fs::create_symlink("outside.txt", dir / "trace.txt.tmp");
   WriteText(dir / "sound.wav.tmp", "mine");
   fs::create_symlink("../outside.txt", dir / "frames/frame-000001.png.tmp");
+  // And what a killed run left.
+  WriteText(dir / (std::string(".trace.txt.lumo-") + kDeadPid + "-a1b2c3"), "half");
+  WriteText(dir / (std::string("frames/.frame-000007.png.lumo-") + kDeadPid + "-a1b2c3"), "half");
   auto r = RunTool("lumo-headless",
                    {"--dir", "issue", "--script", "quit.script", "--trace", "trace.txt", "--audio",
                     "sound.wav", "--record", "frames"},

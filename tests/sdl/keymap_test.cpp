@@ -99,58 +99,6 @@ TEST(KeyMap, EveryKeyBreaksAsItMakesAndNoTwoKeysClash) {
   EXPECT_GT(seen.size(), 95u);
 }
 
-constexpr uint64_t kMs = 1'000'000;
-
-// Repeats of a held key between `from` and `to`, asking every millisecond as a host would.
-int RepeatsBetween(Typematic& t, uint64_t from, uint64_t to, SDL_Scancode key) {
-  int n = 0;
-  for (uint64_t now = from; now <= to; now += kMs) {
-    SDL_Scancode r = t.TakeDue(now);
-    if (r != SDL_SCANCODE_UNKNOWN) {
-      EXPECT_EQ(r, key);
-      ++n;
-    }
-  }
-  return n;
-}
-
-TEST(Typematic, RepeatsAfterHalfASecondAtTenPointNineASecond) {
-  Typematic t;
-  EXPECT_EQ(t.NextDue(), UINT64_MAX);
-  t.Press(SDL_SCANCODE_DOWN, 1000 * kMs);
-  EXPECT_EQ(t.NextDue(), 1500 * kMs);
-  EXPECT_EQ(RepeatsBetween(t, 1000 * kMs, 1499 * kMs, SDL_SCANCODE_DOWN), 0);
-  // From the first repeat at 1.5 s, one every 91.7 ms: 11 in the next second (0, 91.7, ..., 917).
-  EXPECT_EQ(RepeatsBetween(t, 1500 * kMs, 2499 * kMs, SDL_SCANCODE_DOWN), 11);
-  t.Release(SDL_SCANCODE_DOWN);
-  EXPECT_EQ(t.NextDue(), UINT64_MAX);
-  EXPECT_EQ(RepeatsBetween(t, 2500 * kMs, 4000 * kMs, SDL_SCANCODE_DOWN), 0);
-}
-
-TEST(Typematic, OnlyTheLastKeyPressedRepeats) {
-  Typematic t;
-  t.Press(SDL_SCANCODE_LSHIFT, 0);
-  t.Press(SDL_SCANCODE_RIGHT, 200 * kMs);  // takes the repeat over, with a fresh delay
-  EXPECT_EQ(RepeatsBetween(t, 0, 699 * kMs, SDL_SCANCODE_RIGHT), 0);
-  EXPECT_EQ(RepeatsBetween(t, 700 * kMs, 700 * kMs, SDL_SCANCODE_RIGHT), 1);
-  t.Release(SDL_SCANCODE_LSHIFT);  // releasing another key leaves the repeat alone
-  EXPECT_NE(t.NextDue(), UINT64_MAX);
-  t.Release(SDL_SCANCODE_RIGHT);
-  EXPECT_EQ(t.NextDue(), UINT64_MAX);
-
-  t.Press(SDL_SCANCODE_A, 0);
-  t.Press(SDL_SCANCODE_PAUSE, 10 * kMs);  // Pause never repeats, and stops the other's repeat
-  EXPECT_EQ(t.NextDue(), UINT64_MAX);
-}
-
-TEST(Typematic, AHostThatWasAwayGetsOneRepeatNotABurst) {
-  Typematic t;
-  t.Press(SDL_SCANCODE_X, 0);
-  EXPECT_EQ(t.TakeDue(5000 * kMs), SDL_SCANCODE_X);
-  EXPECT_EQ(t.TakeDue(5000 * kMs), SDL_SCANCODE_UNKNOWN);
-  EXPECT_EQ(t.NextDue(), 5000 * kMs + Typematic::kPeriodNs);
-}
-
 }  // namespace
 }  // namespace sdlhost
 #endif

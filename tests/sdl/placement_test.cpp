@@ -5,10 +5,14 @@
 
 #include <cstdlib>
 
-#include "host/sdl/pacing.h"
+#include "host/common/pacing.h"
 
 namespace sdlhost {
 namespace {
+
+using hostcommon::AudioPlan;
+using hostcommon::AudioQueue;
+using hostcommon::Pacer;
 
 TEST(Placement, FourByThreeCentredWithBars) {
   struct Case {

@@ -10,6 +10,7 @@
 #include "authoring/issue_writer.h"
 #include "authoring/packed.h"
 #include "frame/entry.h"
+#include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "support/support.h"
 #include "support/test_host.h"
@@ -106,7 +107,7 @@ class TitleRun : public testing::Test {
       e.interrupt = true;
       e.vector = vector;
       e.ax = ax;
-      if (vector == 0x66 && ax >> 8 == 0) {
+      if (vector == pc::music_call::kVector && ax >> 8 == 0) {
         machine.vga().Render(secondOnScreen);
       }
       events.push_back(std::move(e));
@@ -196,7 +197,7 @@ TEST_F(TitleRun, FadesInOrderWithOneFramePerLoad) {
   for (size_t i = afterSecond; i < mode10; ++i) {
     if (!events[i].interrupt) continue;
     lastBeforeFade = i;
-    musicInit |= events[i].vector == 0x66 && events[i].ax >> 8 == 0;
+    musicInit |= events[i].vector == pc::music_call::kVector && events[i].ax >> 8 == 0;
     EXPECT_EQ(events[i].mode, 0x13) << "interrupt " << int(events[i].vector);
     EXPECT_EQ(events[i].dac, FadeInState(lumoTarget, 65)) << "interrupt " << int(events[i].vector);
   }

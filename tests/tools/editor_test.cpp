@@ -150,4 +150,21 @@ TEST(NewIssue, MessagesSayWhatToDo) {
   EXPECT_EQ(ReadBytes(dir / "d.raw").size(), 96000u);
 }
 
+// The reader's own spreads of an article, without an issue: one PNG a spread.
+TEST(NewIssue, PreviewWritesTheReadersSpreads) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "Wiersz numer " + std::to_string(i) + ".\\\n";
+  WriteText(dir / "a.txt", text);
+  auto r = RunTool("lumo-issue", {"preview", "a.txt", "-o", "pages"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("40 lines on 3 pages; 2 spreads"), std::string::npos) << r.out;
+  const auto first = testing_support::ReadRgbPng(dir / "pages/pages-01-02.png");
+  const auto second = testing_support::ReadRgbPng(dir / "pages/pages-02-03.png");
+  EXPECT_EQ(first.width, 640);
+  EXPECT_EQ(first.height, 350);
+  EXPECT_NE(first.rgb, second.rgb);
+  EXPECT_FALSE(fs::exists(dir / "pages/pages-03-04.png"));
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstring>
 
+#include "pc/interrupts.h"
 #include "util/atomic_file.h"
 #include "util/png.h"
 #include "util/text.h"
@@ -54,6 +55,7 @@ void HeadlessHost::Prepare() {
     const fs::path& path = *options_.trace;
     if (fs::is_directory(path, ec)) throw UsageError("--trace " + path.string() + ": is a folder");
     try {
+      util::RemoveStaleTemporariesBeside(path);
       trace_ = std::make_unique<util::AtomicFile>(path);
     } catch (const std::runtime_error& e) {
       throw UsageError(std::string("--trace ") + e.what());
@@ -63,6 +65,7 @@ void HeadlessHost::Prepare() {
     const fs::path& path = *options_.audio;
     if (fs::is_directory(path, ec)) throw UsageError("--audio " + path.string() + ": is a folder");
     try {
+      util::RemoveStaleTemporariesBeside(path);
       audio_ = std::make_unique<WavWriter>(path, static_cast<uint32_t>(AudioRate()));
     } catch (const std::runtime_error& e) {
       throw UsageError(std::string("--audio ") + e.what());
@@ -138,7 +141,7 @@ void HeadlessHost::FinishTrace() {
 void HeadlessHost::FinishSound(pc::Machine& m) {
   // The sound of the last moments, up to the end of the run.
   if (WantsAudio()) {
-    if (pc::Resident* player = m.ResidentAt(0x66)) player->Advance(m, m.Now());
+    if (pc::Resident* player = m.ResidentAt(pc::music_call::kVector)) player->Advance(m, m.Now());
   }
   if (!audio_) return;
   try {

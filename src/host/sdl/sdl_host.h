@@ -3,21 +3,24 @@
 // keyboard and mouse from SDL, its sound to the sound card, its clock paced to the wall clock.
 #include <SDL.h>
 
-#include <array>
-#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "host/common/input_feed.h"
+#include "host/common/pacing.h"
 #include "host/sdl/keymap.h"
-#include "host/sdl/pacing.h"
 #include "host/sdl/placement.h"
 #include "pc/host.h"
 #include "pc/machine.h"
 
 namespace sdlhost {
+
+using hostcommon::AudioPlan;
+using hostcommon::AudioQueue;
+using hostcommon::Pacer;
 
 struct SdlOptions {
   std::string title = "lumo";
@@ -67,14 +70,7 @@ class SdlHost : public pc::Host {
   // The host's own keys (fullscreen, screenshot): done here, true; the rest are the machine's.
   bool HostKey(SDL_Scancode key, uint16_t mod);
   void KeyDown(pc::Machine& machine, SDL_Scancode key, uint16_t mod, uint64_t now);
-  void KeyUp(pc::Machine& machine, SDL_Scancode key, uint64_t now);
-  void ReleaseAllKeys(pc::Machine& machine, uint64_t now);
-  void Button(pc::Machine& machine, uint8_t bit, bool down, uint64_t now);
-  // Releases that came sooner than kMinHoldNs after their press wait until then.
-  void FlushReleases(pc::Machine& machine, uint64_t now, bool all);
-  void FlushReleaseOf(pc::Machine& machine, SDL_Scancode key, uint8_t button);
-  void Send(pc::Machine& machine, const ScanBytes& bytes);
-  void MouseAt(pc::Machine& machine, int wx, int wy);
+  void MouseAt(pc::Machine& machine, int wx, int wy, uint64_t now);
   void ShowCursor(bool show);
   // Fullscreen is a borderless window over the whole display, made and undone by us: it keeps
   // the picture whole and centred with or without a window manager (SDL's own fullscreen,
@@ -116,22 +112,7 @@ class SdlHost : public pc::Host {
 
   uint64_t lastPumpWall_ = 0;
   std::deque<SDL_Event> events_;
-  std::bitset<SDL_NUM_SCANCODES> sent_;  // keys whose make code went to the machine
-  Typematic typematic_;
-  // A press shorter than a person's reaches the machine as 50 ms long (as lumo-headless's
-  // script presses do): a program that looks at the keyboard and the buttons a few times a
-  // frame would otherwise miss a tap whose release follows at once (an input tool, a remote
-  // desktop).
-  static constexpr uint64_t kMinHoldNs = 50'000'000;
-  struct PendingRelease {
-    SDL_Scancode key = SDL_SCANCODE_UNKNOWN;  // a key's break, or
-    uint8_t button = 0;                       // a mouse button's release
-    uint64_t due = 0;
-  };
-  std::deque<PendingRelease> releases_;
-  std::array<uint64_t, SDL_NUM_SCANCODES> keyDownAt_{};
-  std::array<uint64_t, 3> buttonDownAt_{};
-  uint8_t buttons_ = 0;  // as the machine has been told
+  hostcommon::InputFeed input_{SdlKeyCodes()};
   ScreenPoint mouse_{kScreenWidth / 2, kScreenHeight / 2, false};
   bool cursorShown_ = true;
   int nextScreenshot_ = 1;

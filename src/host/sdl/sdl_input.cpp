@@ -52,18 +52,14 @@ uint64_t SdlHost::Service(pc::Machine& machine, uint64_t now, bool idle) {
   // Right after a look (the same frame's other call), SDL has nothing new; what arrives in
   // between wakes Sync, which takes it.
   if (WallNow() - lastPumpWall_ >= kPumpGapNs) Drain();
-  FlushReleases(machine, now, false);
   while (!events_.empty()) {
     SDL_Event e = events_.front();
     events_.pop_front();
     Handle(machine, e, now);
   }
-  SDL_Scancode repeat = typematic_.TakeDue(now);
-  if (repeat != SDL_SCANCODE_UNKNOWN) Send(machine, RepeatBytes(repeat));
+  uint64_t next = input_.Service(machine, now);
   uint64_t wall = WallNow();
   if (CanDraw(wall)) Draw(wall);
-  uint64_t next = typematic_.NextDue();
-  if (!releases_.empty()) next = std::min(next, releases_.front().due);
   return next;
 }
 
@@ -76,10 +72,10 @@ void SdlHost::Handle(pc::Machine& machine, const SDL_Event& e, uint64_t now) {
       if (!e.key.repeat) KeyDown(machine, e.key.keysym.scancode, e.key.keysym.mod, now);
       break;
     case SDL_KEYUP:
-      KeyUp(machine, e.key.keysym.scancode, now);
+      input_.KeyUp(machine, e.key.keysym.scancode, now);
       break;
     case SDL_MOUSEMOTION:
-      MouseAt(machine, e.motion.x, e.motion.y);
+      MouseAt(machine, e.motion.x, e.motion.y, now);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -87,8 +83,8 @@ void SdlHost::Handle(pc::Machine& machine, const SDL_Event& e, uint64_t now) {
                     : e.button.button == SDL_BUTTON_RIGHT ? 2
                                                           : 0;
       if (!bit) break;
-      MouseAt(machine, e.button.x, e.button.y);
-      Button(machine, bit, e.type == SDL_MOUSEBUTTONDOWN, now);
+      MouseAt(machine, e.button.x, e.button.y, now);
+      input_.Button(machine, bit, e.type == SDL_MOUSEBUTTONDOWN, now);
       break;
     }
     case SDL_WINDOWEVENT:
@@ -100,7 +96,7 @@ void SdlHost::Handle(pc::Machine& machine, const SDL_Event& e, uint64_t now) {
           drawPending_ = true;
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          ReleaseAllKeys(machine, now);  // keys let go elsewhere would stay down in the machine
+          input_.ReleaseAll(machine, now);
           break;
         case SDL_WINDOWEVENT_LEAVE:
           ShowCursor(true);
@@ -158,10 +154,6 @@ void SdlHost::HoldPicture() {
   }
 }
 
-void SdlHost::Send(pc::Machine& machine, const ScanBytes& bytes) {
-  for (uint8_t b : bytes) machine.PushScanCode(b);
-}
-
 bool SdlHost::HostKey(SDL_Scancode key, uint16_t mod) {
   if ((key == SDL_SCANCODE_RETURN && (mod & KMOD_ALT)) || key == SDL_SCANCODE_F11) {
     ToggleFullscreen();
@@ -177,81 +169,16 @@ bool SdlHost::HostKey(SDL_Scancode key, uint16_t mod) {
 void SdlHost::KeyDown(pc::Machine& machine, SDL_Scancode key, uint16_t mod, uint64_t now) {
   // The host's own keys; neither their presses nor their releases reach the machine.
   if (HostKey(key, mod)) return;
-  if (key < 0 || key >= SDL_NUM_SCANCODES) return;
-  FlushReleaseOf(machine, key, 0);  // a release still waiting goes first
-  if (sent_[key]) return;
-  ScanBytes make = MakeBytes(key);
-  if (make.empty()) return;
-  Send(machine, make);
-  sent_[key] = true;
-  keyDownAt_[key] = now;
-  typematic_.Press(key, now);
+  input_.KeyDown(machine, key, now);
 }
 
-void SdlHost::KeyUp(pc::Machine& machine, SDL_Scancode key, uint64_t now) {
-  if (key < 0 || key >= SDL_NUM_SCANCODES || !sent_[key]) return;
-  typematic_.Release(key);
-  for (const PendingRelease& r : releases_)
-    if (r.key == key) return;
-  releases_.push_back({key, 0, std::max(now, keyDownAt_[key] + kMinHoldNs)});
-  FlushReleases(machine, now, false);
-}
-
-void SdlHost::Button(pc::Machine& machine, uint8_t bit, bool down, uint64_t now) {
-  if (down) {
-    FlushReleaseOf(machine, SDL_SCANCODE_UNKNOWN, bit);
-    if (buttons_ & bit) return;
-    buttons_ |= bit;
-    buttonDownAt_[bit] = now;
-    machine.SetMouse(mouse_.x, mouse_.y, buttons_);
-    return;
-  }
-  if (!(buttons_ & bit)) return;
-  for (const PendingRelease& r : releases_)
-    if (r.button == bit) return;
-  releases_.push_back({SDL_SCANCODE_UNKNOWN, bit, std::max(now, buttonDownAt_[bit] + kMinHoldNs)});
-  FlushReleases(machine, now, false);
-}
-
-void SdlHost::FlushReleases(pc::Machine& machine, uint64_t now, bool all) {
-  // In arrival order: a later release never overtakes an earlier one.
-  while (!releases_.empty() && (all || releases_.front().due <= now)) {
-    PendingRelease r = releases_.front();
-    releases_.pop_front();
-    if (r.button) {
-      buttons_ &= static_cast<uint8_t>(~r.button);
-      machine.SetMouse(mouse_.x, mouse_.y, buttons_);
-    } else if (sent_[r.key]) {
-      sent_[r.key] = false;
-      Send(machine, BreakBytes(r.key));
-    }
-  }
-}
-
-void SdlHost::FlushReleaseOf(pc::Machine& machine, SDL_Scancode key, uint8_t button) {
-  for (const PendingRelease& r : releases_) {
-    if ((button && r.button == button) || (!button && r.key == key)) {
-      FlushReleases(machine, 0, true);  // all of them, to keep their order
-      return;
-    }
-  }
-}
-
-void SdlHost::ReleaseAllKeys(pc::Machine& machine, uint64_t now) {
-  FlushReleases(machine, now, true);
-  for (int k = 0; k < SDL_NUM_SCANCODES; ++k)
-    if (sent_[k]) KeyUp(machine, static_cast<SDL_Scancode>(k), now);
-  FlushReleases(machine, now, true);
-  typematic_.ReleaseAll();
-}
-
-void SdlHost::MouseAt(pc::Machine& machine, int wx, int wy) {
+void SdlHost::MouseAt(pc::Machine& machine, int wx, int wy, uint64_t now) {
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   mouse_ = WindowToScreen(PlacePicture(w, h), wx, wy);
   // The program draws its own pointer over the picture; the host's shows over the bars.
   ShowCursor(!(mouse_.inside && options_.mouseDriver));
-  machine.SetMouse(mouse_.x, mouse_.y, buttons_);
+  input_.MoveMouse(machine, mouse_.x, mouse_.y, now);
 }
 
 }  // namespace sdlhost

@@ -1,8 +1,8 @@
-#include "host/sdl/pacing.h"
+#include "host/common/pacing.h"
 
 #include <algorithm>
 
-namespace sdlhost {
+namespace hostcommon {
 
 uint64_t Pacer::WallFor(uint64_t virt) const {
   if (virt >= virtAnchor_) return wallAnchor_ + (virt - virtAnchor_);
@@ -40,4 +40,4 @@ AudioPlan AudioQueue::Plan(size_t queued, size_t chunk) {
   return plan;
 }
 
-}  // namespace sdlhost
+}  // namespace hostcommon

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace sdlhost {
+namespace hostcommon {
 
 // Ties the machine's virtual clock to the wall clock (both in nanoseconds). The machine runs
 // ahead of the wall clock only by sleeping it off; when it falls behind (a slow frame, the
@@ -59,4 +59,4 @@ class AudioQueue {
   int seen_ = 0;
 };
 
-}  // namespace sdlhost
+}  // namespace hostcommon

@@ -1,0 +1,50 @@
+#pragma once
+// The browser host: the machine's screen in the page's canvas, its keyboard and mouse from DOM
+// events, its music through the page's audio worklet, its clock paced to the wall clock. Between
+// frames, and while the program waits, the host gives the browser back its thread (the build
+// suspends the program there), so a page at rest costs next to nothing.
+//
+// The page's side is the object `Module.page` (page.js); the host calls only it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/common/input_feed.h"
+#include "host/common/pacing.h"
+#include "pc/host.h"
+#include "pc/machine.h"
+
+namespace webhost {
+
+class WebHost : public pc::Host {
+ public:
+  WebHost();
+
+  void Present(const pc::Frame& frame) override;
+  uint64_t Service(pc::Machine& machine, uint64_t now, bool idle) override;
+  uint64_t Sync(uint64_t now, uint64_t until) override;
+  void Stdout(const uint8_t* data, size_t size) override;
+  void Note(const std::string& text) override;
+  bool WantsAudio() const override { return false; }  // the page plays the module itself
+  bool PlayModule(const std::vector<uint8_t>& module, const pc::MusicSettings& settings) override;
+  void StopModule() override;
+
+  // The program's end, for the page to show.
+  void Ended(const pc::ProgramEnd& end);
+
+ private:
+  // Hands the page's queued DOM events to the machine; true when there were any.
+  bool TakeEvents(pc::Machine& machine, uint64_t now);
+  uint64_t WallNow() const;
+
+  hostcommon::Pacer pacer_;
+  bool paced_ = false;
+  hostcommon::InputFeed input_;
+  uint64_t shownSerial_ = UINT64_MAX;
+  // lumo-headless's `wait`: the program is idle with nothing pending, and a frame has shown it.
+  std::optional<uint64_t> idleFrame_;
+  bool waiting_ = false;
+};
+
+}  // namespace webhost

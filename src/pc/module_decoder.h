@@ -1,0 +1,30 @@
+#pragma once
+// Modules turned into samples, for the music player on hosts that take sound as samples.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pc/music_settings.h"
+
+namespace pc {
+
+class ModuleDecoder {
+ public:
+  virtual ~ModuleDecoder() = default;
+  virtual void Apply(const MusicSettings& settings) = 0;
+  // Renders up to `frames` interleaved stereo frames at `rate` into `out`; returns how many.
+  // Throws std::exception when the decoder fails on the module.
+  virtual size_t Read(uint32_t rate, size_t frames, int16_t* out) = 0;
+};
+
+// The module in `data`, repeating for ever; nullptr when it is not a module the decoder plays,
+// or in a build without a decoder.
+std::unique_ptr<ModuleDecoder> DecodeModule(const std::vector<uint8_t>& data,
+                                            const MusicSettings& settings);
+
+// Whether `data` starts as a module the decoder plays: a look at its header, far cheaper than
+// DecodeModule. False in a build without a decoder.
+bool LooksLikeModule(const std::vector<uint8_t>& data);
+
+}  // namespace pc

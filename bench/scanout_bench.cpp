@@ -5,10 +5,14 @@
 #include <memory>
 
 #include "pc/frame.h"
+#include "pc/interrupts.h"
 #include "pc/vga.h"
 #include "pc/vga_bios.h"
+#include "pc/vga_registers.h"
 
 namespace {
+
+using namespace pc::vga_reg;
 
 void Port(pc::Vga& v, uint16_t port, uint8_t index, uint8_t value) {
   v.Out(port, index, 0);
@@ -29,14 +33,15 @@ void FillNoise(pc::Vga& v) {
 // The reading screen: 160-byte lines, split after line 249, panned to an odd byte.
 std::unique_ptr<pc::Vga> ReadingScreen() {
   auto v = std::make_unique<pc::Vga>();
-  pc::video_bios::LoadMode(*v, 0x10, 0);
+  pc::video_bios::LoadMode(*v, pc::video_bios::kMode640x350, 0);
   FillNoise(*v);
-  Port(*v, 0x3D4, 0x13, 80);
-  Port(*v, 0x3D4, 0x18, 249);
-  Port(*v, 0x3D4, 0x07, v->Crtc(0x07) & ~0x10);
-  Port(*v, 0x3D4, 0x09, v->Crtc(0x09) & ~0x40);
-  Port(*v, 0x3D4, 0x0C, 16001 >> 8);
-  Port(*v, 0x3D4, 0x0D, 16001 & 0xFF);
+  Port(*v, kCrtcIndex, crtc::kOffset, 80);
+  Port(*v, kCrtcIndex, crtc::kLineCompare, 249);
+  Port(*v, kCrtcIndex, crtc::kOverflow, v->Crtc(crtc::kOverflow) & ~crtc::kOverflowLineCompare8);
+  Port(*v, kCrtcIndex, crtc::kMaxScanLine,
+       v->Crtc(crtc::kMaxScanLine) & ~crtc::kMaxScanLineCompare9);
+  Port(*v, kCrtcIndex, crtc::kStartAddressHigh, 16001 >> 8);
+  Port(*v, kCrtcIndex, crtc::kStartAddressLow, 16001 & 0xFF);
   return v;
 }
 
@@ -53,7 +58,7 @@ BENCHMARK(BM_Scanout640x350)->Unit(benchmark::kMicrosecond);
 
 void BM_Scanout320x200(benchmark::State& state) {
   auto v = std::make_unique<pc::Vga>();
-  pc::video_bios::LoadMode(*v, 0x13, 0);
+  pc::video_bios::LoadMode(*v, pc::video_bios::kMode320x200, 0);
   FillNoise(*v);
   pc::Frame frame;
   for (auto _ : state) {
@@ -67,10 +72,10 @@ BENCHMARK(BM_Scanout320x200)->Unit(benchmark::kMicrosecond);
 // PlotPixel's inner step: bit mask, then read and write in write mode 2.
 void BM_PlotPixelWriteMode2(benchmark::State& state) {
   auto v = ReadingScreen();
-  Port(*v, 0x3CE, 5, 2);
+  Port(*v, kGraphicsIndex, gc::kMode, 2);
   uint32_t x = 0;
   for (auto _ : state) {
-    Port(*v, 0x3CE, 8, static_cast<uint8_t>(0x80 >> (x & 7)));
+    Port(*v, kGraphicsIndex, gc::kBitMask, static_cast<uint8_t>(0x80 >> (x & 7)));
     const uint16_t o = static_cast<uint16_t>(x >> 3);
     v->ReadMemory(o);
     v->WriteMemory(o, static_cast<uint8_t>(x));
@@ -83,7 +88,7 @@ BENCHMARK(BM_PlotPixelWriteMode2);
 // CopySpread: 220 lines of 80 bytes through the latches in write mode 1.
 void BM_LatchCopySpread(benchmark::State& state) {
   auto v = ReadingScreen();
-  Port(*v, 0x3CE, 5, 1);
+  Port(*v, kGraphicsIndex, gc::kMode, 1);
   for (auto _ : state) {
     for (uint32_t row = 0; row < 220; ++row) {
       const uint32_t from = 20320 + 160 * row, to = from + 80;

@@ -9,8 +9,10 @@
 #include <memory>
 
 #include "pc/frame.h"
+#include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "pc/vga_bios.h"
+#include "pc/vga_registers.h"
 #include "support/test_host.h"
 
 namespace {
@@ -28,17 +30,17 @@ struct Rig {
   void SetMode(uint8_t mode) {
     pc::Regs r;
     r.ax = mode;
-    m->Int(0x10, r);
+    m->Int(pc::video_bios::kVector, r);
   }
   void Indexed(uint16_t port, uint8_t index, uint8_t value) {
     m->Out(port, index);
     m->Out(port + 1, value);
   }
-  void Crtc(uint8_t index, uint8_t value) { Indexed(0x3D4, index, value); }
+  void Crtc(uint8_t index, uint8_t value) { Indexed(pc::vga_reg::kCrtcIndex, index, value); }
   void Attribute(uint8_t index, uint8_t value) {
-    m->In(0x3DA);
-    m->Out(0x3C0, index | 0x20);
-    m->Out(0x3C0, value);
+    m->In(pc::vga_reg::kInputStatus1);
+    m->Out(pc::vga_reg::kAttribute, index | 0x20);
+    m->Out(pc::vga_reg::kAttribute, value);
   }
   pc::Frame Picture() {
     pc::Frame f;
@@ -56,7 +58,7 @@ struct Beam {
 
 Beam MeasureBeam(pc::Machine& m) {
   auto waitFor = [&](uint8_t bit, bool set) {
-    while (((m.In(0x3DA) & bit) != 0) != set) {
+    while (((m.In(pc::vga_reg::kInputStatus1) & bit) != 0) != set) {
     }
   };
   waitFor(0x08, false);
@@ -66,7 +68,7 @@ Beam MeasureBeam(pc::Machine& m) {
   uint64_t firstFall = 0, secondFall = 0;
   bool disabled = true;
   for (;;) {
-    const uint8_t s = m.In(0x3DA);
+    const uint8_t s = m.In(pc::vga_reg::kInputStatus1);
     if (disabled && !(s & 0x01)) {
       ++b.displayed;
       if (firstFall == 0) {
@@ -110,13 +112,13 @@ TEST(VgaAdapter, BeamFromTheCrtController) {
       {"mode 03h with 8-dot characters: 800 dots a line at 28.322 MHz",
        [](Rig& r) {
          r.SetMode(0x03);
-         r.Indexed(0x3C4, 0x01, 0x01);
+         r.Indexed(pc::vga_reg::kSequencerIndex, 0x01, 0x01);
        },
        449, 400, 78.85},
       {"mode 13h at the 28.322 MHz clock",
        [](Rig& r) {
          r.SetMode(0x13);
-         r.m->Out(0x3C2, 0x67);
+         r.m->Out(pc::vga_reg::kMiscWrite, 0x67);
        },
        449, 400, 78.85},
   };
@@ -143,7 +145,7 @@ TEST(VgaAdapter, ModeSetKeepsItsNumberInTheBiosDataArea) {
   EXPECT_EQ(*r.m->Mem(0x40, 0x49), 0x12);
   pc::Regs q;
   q.ax = 0x0F00;
-  r.m->Int(0x10, q);
+  r.m->Int(pc::video_bios::kVector, q);
   EXPECT_EQ(q.ax, 0x5012) << "80 columns, mode 12h";
 }
 
@@ -231,20 +233,20 @@ TEST(VgaAdapter, ChainFourLaysOutBytesAsTheHardwareDoes) {
   EXPECT_EQ(m.VideoRead(13), 0x40 + 13);
   for (int p = 0; p < 4; ++p) EXPECT_EQ(m.vga().Latch(p), 0x40 + 12 + p) << "latch " << p;
   // The map mask applies: plane 1 left out, address 21 (plane 1) keeps its byte.
-  r.Indexed(0x3C4, 0x02, 0x0D);
+  r.Indexed(pc::vga_reg::kSequencerIndex, 0x02, 0x0D);
   m.VideoWrite(21, 0xEE);
   m.VideoWrite(22, 0xDD);
-  r.Indexed(0x3C4, 0x02, 0x0F);
+  r.Indexed(pc::vga_reg::kSequencerIndex, 0x02, 0x0F);
   EXPECT_EQ(m.VideoRead(21), 0x40 + 21);
   EXPECT_EQ(m.VideoRead(22), 0xDD);
   // Unchained (memory mode 06h), plane p read at offset o holds what address o + p got.
-  r.Indexed(0x3C4, 0x04, 0x06);
+  r.Indexed(pc::vga_reg::kSequencerIndex, 0x04, 0x06);
   for (uint16_t a = 0; a < 64; ++a) {
     if (a == 21 || a == 22) continue;
-    r.Indexed(0x3CE, 0x04, a & 3);
+    r.Indexed(pc::vga_reg::kGraphicsIndex, 0x04, a & 3);
     EXPECT_EQ(m.VideoRead(a & ~3), 0x40 + a) << "address " << a;
   }
-  r.Indexed(0x3CE, 0x04, 2);
+  r.Indexed(pc::vga_reg::kGraphicsIndex, 0x04, 2);
   EXPECT_EQ(m.VideoRead(20), 0xDD);
 }
 
@@ -261,7 +263,7 @@ TEST(VgaAdapter, MemoryMapSelectMovesTheWindow) {
     SCOPED_TRACE(c.misc);
     Rig r;
     r.SetMode(0x10);
-    r.Indexed(0x3CE, 0x06, c.misc);
+    r.Indexed(pc::vga_reg::kGraphicsIndex, 0x06, c.misc);
     EXPECT_EQ(r.m->vga().WindowSegment(), c.segment);
     EXPECT_EQ(r.m->vga().WindowSize(), c.size);
     r.m->VideoWrite(0x7FFF, 0x12);

@@ -8,6 +8,7 @@
 
 #include "pc/vga.h"
 #include "pc/vga_bios.h"
+#include "pc/vga_registers.h"
 #include "vga_ports.h"
 
 namespace {
@@ -18,48 +19,51 @@ TEST(VgaAttribute, FlipFlopAlternatesAndStatusReadResetsIt) {
   pc::Vga vga;
   pc::video_bios::LoadMode(vga, 0x10, 0);
   EXPECT_FALSE(vga.AttributeFlipFlopData());
-  vga.Out(0x3C0, 0x02, 0);  // index 2, palette open
+  vga.Out(pc::vga_reg::kAttribute, 0x02, 0);  // index 2, palette open
   EXPECT_TRUE(vga.AttributeFlipFlopData());
-  vga.Out(0x3C0, 0x2A, 0);  // data
+  vga.Out(pc::vga_reg::kAttribute, 0x2A, 0);  // data
   EXPECT_FALSE(vga.AttributeFlipFlopData());
   EXPECT_EQ(vga.Attribute(2), 0x2A);
 
-  vga.Out(0x3C0, 0x03, 0);  // index 3, then a status read in between
-  vga.In(0x3DA, 0);
+  vga.Out(pc::vga_reg::kAttribute, 0x03, 0);  // index 3, then a status read in between
+  vga.In(pc::vga_reg::kInputStatus1, 0);
   EXPECT_FALSE(vga.AttributeFlipFlopData());
-  vga.Out(0x3C0, 0x20, 0);  // so this is an index again (palette closed, screen on)
+  vga.Out(pc::vga_reg::kAttribute, 0x20,
+          0);  // so this is an index again (palette closed, screen on)
   EXPECT_EQ(vga.Attribute(3), 0x03) << "taken as data although a status read came first";
-  EXPECT_EQ(vga.In(0x3C0, 0), 0x20);
-  vga.Out(0x3C0, 0x11, 0);
+  EXPECT_EQ(vga.In(pc::vga_reg::kAttribute, 0), 0x20);
+  vga.Out(pc::vga_reg::kAttribute, 0x11, 0);
   EXPECT_EQ(vga.Attribute(0), 0x00) << "the palette is closed while the screen is on";
 
-  vga.In(0x3DA, 0);
-  vga.Out(0x3C0, 0x10 | 0x20, 0);  // mode control is writable with the screen on
-  vga.Out(0x3C0, 0x81, 0);
+  vga.In(pc::vga_reg::kInputStatus1, 0);
+  vga.Out(pc::vga_reg::kAttribute, 0x10 | 0x20, 0);  // mode control is writable with the screen on
+  vga.Out(pc::vga_reg::kAttribute, 0x81, 0);
   EXPECT_EQ(vga.Attribute(0x10), 0x81);
-  EXPECT_EQ(vga.In(0x3C1, 0), 0x81);
+  EXPECT_EQ(vga.In(pc::vga_reg::kAttributeRead, 0), 0x81);
 }
 
 TEST(VgaDac, IndexesAutoIncrementAfterThreeBytes) {
   pc::Vga vga;
-  vga.Out(0x3C8, 0xFE, 0);
-  for (int i = 0; i < 9; ++i) vga.Out(0x3C9, static_cast<uint8_t>(0xC0 | (i * 5)), 0);
+  vga.Out(pc::vga_reg::kDacWriteIndex, 0xFE, 0);
+  for (int i = 0; i < 9; ++i)
+    vga.Out(pc::vga_reg::kDacData, static_cast<uint8_t>(0xC0 | (i * 5)), 0);
   EXPECT_EQ(vga.DacWriteIndex(), 1) << "255 wraps to 0";
   EXPECT_EQ(vga.Dac(0xFE, 0), 0);
   EXPECT_EQ(vga.Dac(0xFF, 1), 20) << "6 bits kept";
   EXPECT_EQ(vga.Dac(0x00, 2), 40);
-  vga.Out(0x3C9, 1, 0);  // a partial fourth entry
+  vga.Out(pc::vga_reg::kDacData, 1, 0);  // a partial fourth entry
   EXPECT_EQ(vga.DacWriteIndex(), 1);
   EXPECT_EQ(vga.Dac(1, 0), 1);
 
-  vga.Out(0x3C7, 0xFF, 0);
-  EXPECT_EQ(vga.In(0x3C7, 0), 3);
-  const std::array<uint8_t, 4> back = {vga.In(0x3C9, 0), vga.In(0x3C9, 0), vga.In(0x3C9, 0),
-                                       vga.In(0x3C9, 0)};
+  vga.Out(pc::vga_reg::kDacReadIndex, 0xFF, 0);
+  EXPECT_EQ(vga.In(pc::vga_reg::kDacReadIndex, 0), 3);
+  const std::array<uint8_t, 4> back = {
+      vga.In(pc::vga_reg::kDacData, 0), vga.In(pc::vga_reg::kDacData, 0),
+      vga.In(pc::vga_reg::kDacData, 0), vga.In(pc::vga_reg::kDacData, 0)};
   EXPECT_EQ(back, (std::array<uint8_t, 4>{15, 20, 25, 30}));
-  vga.Out(0x3C8, 7, 0);
-  EXPECT_EQ(vga.In(0x3C7, 0), 0);
-  EXPECT_EQ(vga.In(0x3C8, 0), 7);
+  vga.Out(pc::vga_reg::kDacWriteIndex, 7, 0);
+  EXPECT_EQ(vga.In(pc::vga_reg::kDacReadIndex, 0), 0);
+  EXPECT_EQ(vga.In(pc::vga_reg::kDacWriteIndex, 0), 7);
 }
 
 TEST(VgaCrtc, WriteProtectSparesLineCompareBit8) {
@@ -82,7 +86,7 @@ TEST(VgaBios, ModeSetDefaults) {
   Seq(vga, 2, 0x01);
   Gc(vga, 5, 2);
   Gc(vga, 8, 0x0F);
-  vga.Out(0x3C0, 0x05, 0);  // flip-flop left on data, palette open
+  vga.Out(pc::vga_reg::kAttribute, 0x05, 0);  // flip-flop left on data, palette open
 
   EXPECT_TRUE(pc::video_bios::LoadMode(vga, 0x10, 0));
   for (int p = 0; p < 4; ++p) {
@@ -98,7 +102,7 @@ TEST(VgaBios, ModeSetDefaults) {
                                            0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
   for (int i = 0; i < 16; ++i) EXPECT_EQ(vga.Attribute(i), palette[i]) << "palette " << i;
   EXPECT_FALSE(vga.AttributeFlipFlopData());
-  EXPECT_EQ(vga.In(0x3C0, 0) & 0x20, 0x20) << "palette address source set";
+  EXPECT_EQ(vga.In(pc::vga_reg::kAttribute, 0) & 0x20, 0x20) << "palette address source set";
   EXPECT_EQ(vga.Dac(0x14, 0), 0x2A);
   EXPECT_EQ(vga.Dac(0x14, 1), 0x15);
   EXPECT_EQ(vga.Dac(0x14, 2), 0x00);
@@ -133,7 +137,7 @@ TEST(VgaDirty, PictureChangesMarkDirty) {
   };
   const Case kCases[] = {
       {"memory read", [](pc::Vga& v) { v.ReadMemory(10); }, false},
-      {"status read", [](pc::Vga& v) { v.In(0x3DA, 12345); }, false},
+      {"status read", [](pc::Vga& v) { v.In(pc::vga_reg::kInputStatus1, 12345); }, false},
       {"graphics register", [](pc::Vga& v) { Gc(v, 8, 0x0F); }, false},
       {"memory write", [](pc::Vga& v) { v.WriteMemory(10, 1); }, true},
       {"write outside the map mask",
@@ -149,11 +153,11 @@ TEST(VgaDirty, PictureChangesMarkDirty) {
       {"attribute colour", [](pc::Vga& v) { AttributeColour(v, 1, 9); }, true},
       {"palette closed",
        [](pc::Vga& v) {
-         v.In(0x3DA, 0);
-         v.Out(0x3C0, 0, 0);
+         v.In(pc::vga_reg::kInputStatus1, 0);
+         v.Out(pc::vga_reg::kAttribute, 0, 0);
        },
        true},
-      {"pel mask", [](pc::Vga& v) { v.Out(0x3C6, 0x0F, 0); }, true},
+      {"pel mask", [](pc::Vga& v) { v.Out(pc::vga_reg::kDacMask, 0x0F, 0); }, true},
       {"mode set", [](pc::Vga& v) { pc::video_bios::LoadMode(v, 0x90, 0); }, true},
   };
   for (const Case& c : kCases) {

@@ -9,6 +9,7 @@
 #include "pc/frame.h"
 #include "pc/vga.h"
 #include "pc/vga_bios.h"
+#include "pc/vga_registers.h"
 #include "vga_ports.h"
 
 namespace {
@@ -112,7 +113,7 @@ TEST(VgaScanout, ColourPath) {
     AttributeColour(*vga, 0x12, c.planeEnable);
     AttributeColour(*vga, 0x10, c.modeControl);
     AttributeColour(*vga, 0x14, c.colourSelect);
-    vga->Out(0x3C6, c.pelMask, 0);
+    vga->Out(pc::vga_reg::kDacMask, c.pelMask, 0);
     pc::Frame frame;
     vga->Render(frame);
     const uint8_t* px = frame.Pixel(0, 0);
@@ -176,8 +177,8 @@ TEST(VgaScanout, BlankPictures) {
     pc::video_bios::LoadMode(*vga, c.mode, 0);
     for (int p = 0; p < 4; ++p) std::fill_n(vga->MutablePlane(p), 65536, 0xFF);
     if (c.paletteAccess) {
-      vga->In(0x3DA, 0);
-      vga->Out(0x3C0, 0x00, 0);
+      vga->In(pc::vga_reg::kInputStatus1, 0);
+      vga->Out(pc::vga_reg::kAttribute, 0x00, 0);
     }
     pc::Frame frame;
     frame.Resize(10, 10);

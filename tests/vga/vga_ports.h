@@ -3,24 +3,25 @@
 #include <cstdint>
 
 #include "pc/vga.h"
+#include "pc/vga_registers.h"
 
 namespace vga_test {
 
 inline void Seq(pc::Vga& v, uint8_t index, uint8_t value) {
-  v.Out(0x3C4, index, 0);
-  v.Out(0x3C5, value, 0);
+  v.Out(pc::vga_reg::kSequencerIndex, index, 0);
+  v.Out(pc::vga_reg::kSequencerData, value, 0);
 }
 inline void Gc(pc::Vga& v, uint8_t index, uint8_t value) {
-  v.Out(0x3CE, index, 0);
-  v.Out(0x3CF, value, 0);
+  v.Out(pc::vga_reg::kGraphicsIndex, index, 0);
+  v.Out(pc::vga_reg::kGraphicsData, value, 0);
 }
 inline void Crtc(pc::Vga& v, uint8_t index, uint8_t value) {
-  v.Out(0x3D4, index, 0);
-  v.Out(0x3D5, value, 0);
+  v.Out(pc::vga_reg::kCrtcIndex, index, 0);
+  v.Out(pc::vga_reg::kCrtcData, value, 0);
 }
 inline uint8_t CrtcRead(pc::Vga& v, uint8_t index) {
-  v.Out(0x3D4, index, 0);
-  return v.In(0x3D5, 0);
+  v.Out(pc::vga_reg::kCrtcIndex, index, 0);
+  return v.In(pc::vga_reg::kCrtcData, 0);
 }
 // The program's split-line sequence: bits 8 and 9 by read-change-write.
 inline void SplitLine(pc::Vga& v, uint16_t line) {
@@ -33,17 +34,17 @@ inline void StartAddress(pc::Vga& v, uint16_t offset) {
   Crtc(v, 0x0D, offset & 0xFF);
 }
 inline void AttributeColour(pc::Vga& v, uint8_t index, uint8_t value) {
-  v.In(0x3DA, 0);
-  v.Out(0x3C0, index, 0);
-  v.Out(0x3C0, value, 0);
-  v.In(0x3DA, 0);
-  v.Out(0x3C0, 0x20, 0);
+  v.In(pc::vga_reg::kInputStatus1, 0);
+  v.Out(pc::vga_reg::kAttribute, index, 0);
+  v.Out(pc::vga_reg::kAttribute, value, 0);
+  v.In(pc::vga_reg::kInputStatus1, 0);
+  v.Out(pc::vga_reg::kAttribute, 0x20, 0);
 }
 inline void DacEntry(pc::Vga& v, uint8_t entry, uint8_t r, uint8_t g, uint8_t b) {
-  v.Out(0x3C8, entry, 0);
-  v.Out(0x3C9, r, 0);
-  v.Out(0x3C9, g, 0);
-  v.Out(0x3C9, b, 0);
+  v.Out(pc::vga_reg::kDacWriteIndex, entry, 0);
+  v.Out(pc::vga_reg::kDacData, r, 0);
+  v.Out(pc::vga_reg::kDacData, g, 0);
+  v.Out(pc::vga_reg::kDacData, b, 0);
 }
 
 }  // namespace vga_test

@@ -33,6 +33,9 @@ Reading:
 Window:
   Alt+Enter, F11       fullscreen on and off
   F12                  screenshot (PNG) into the --screenshots folder
+  Ctrl+F12             start or stop a recording, lumo-YYYYMMDD-HHMMSS.mp4 in the same folder
+                       (H.264 and AAC, the frames at the machine's rate with the music); the
+                       title says "recording" meanwhile, and closing the window ends the file
 
 Exit status: the reader's own exit code (0 when it ends in order, also when it stops on a
 missing lumo.cfg or lumo.prg; 203 when its memory runs out); 2 bad arguments, a folder that is
@@ -115,7 +118,7 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"sharp", "nearest", "linear"}));
   app.add_flag("--no-mouse", noMouse, "run the machine without a mouse driver");
   app.add_flag("--mute", options.mute, "open no sound device");
-  app.add_option("--screenshots", screenshots, "folder for F12 screenshots (default: here)");
+  app.add_option("--screenshots", screenshots, "folder for F12 screenshots and Ctrl+F12 recordings (default: here)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

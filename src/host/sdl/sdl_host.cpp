@@ -68,6 +68,7 @@ class QuietStderr {
 SdlHost::SdlHost(SdlOptions options) : options_(std::move(options)) {}
 
 SdlHost::~SdlHost() {
+  StopRecording();  // the window is closing: the film ends properly
   if (audio_) SDL_CloseAudioDevice(audio_);
   if (prescaled_) SDL_DestroyTexture(prescaled_);
   if (native_) SDL_DestroyTexture(native_);

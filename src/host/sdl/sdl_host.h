@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ struct SdlOptions {
   bool mute = false;
   std::filesystem::path screenshots = ".";
   std::filesystem::path icon;  // a PNG for the window's icon; none: the system's
+  // Asked about once a second while the program runs, also while it waits for input: true
+  // ends the run (EndReason::Stopped), so that the caller can start it again.
+  std::function<bool()> stopWhen;
 };
 
 class SdlHost : public pc::Host {
@@ -54,6 +58,8 @@ class SdlHost : public pc::Host {
   uint64_t Service(pc::Machine& machine, uint64_t now, bool idle) override;
   uint64_t Sync(uint64_t now, uint64_t until) override;
   bool FollowsIdleFrames() const override { return false; }
+  // Whether stopWhen, asked at most once a second, wants the run ended.
+  bool StopWanted(uint64_t wall);
   void Stdout(const uint8_t* data, size_t size) override;
   void Audio(const int16_t* samples, size_t frames) override;
   int AudioRate() const override { return kAudioRate; }
@@ -125,6 +131,8 @@ class SdlHost : public pc::Host {
 
   Pacer pacer_;
   bool paced_ = false;
+  bool stopWanted_ = false;   // stopWhen said so; the next Service ends the run
+  uint64_t lastStopAsk_ = 0;  // wall time of the last question
 
   uint64_t lastPumpWall_ = 0;
   std::deque<SDL_Event> events_;

@@ -45,8 +45,22 @@ bool SdlHost::Drain() {
   return any;
 }
 
+bool SdlHost::StopWanted(uint64_t wall) {
+  if (!stopWanted_ && options_.stopWhen && wall - lastStopAsk_ >= 1'000'000'000) {
+    lastStopAsk_ = wall;
+    stopWanted_ = options_.stopWhen();
+  }
+  return stopWanted_;
+}
+
 uint64_t SdlHost::Service(pc::Machine& machine, uint64_t now, bool idle) {
   (void)idle;
+  if (StopWanted(WallNow())) {
+    // The next run starts on a clock of its own.
+    stopWanted_ = false;
+    paced_ = false;
+    machine.Stop();
+  }
   if (!paced_) {
     pacer_.Start(now, WallNow());
     paced_ = true;

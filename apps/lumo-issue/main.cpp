@@ -295,6 +295,7 @@ int Export(const std::string& file, const ExportTargets& targets, std::string ti
     std::cerr << "lumo-issue: export: give at least one of --html, --text, --epub\n";
     return kUsage;
   }
+  util::InputLog inputs;
   std::vector<uint8_t> bytes = ReadIssueFile(file);
   lumo_export::IssueMeta meta;
   meta.title = title.empty() ? std::filesystem::path(file).stem().string() : title;
@@ -302,6 +303,8 @@ int Export(const std::string& file, const ExportTargets& targets, std::string ti
   if (!contents.empty())
     for (const authoring::ContentsSection& s : authoring::ReadContents(contents).sections)
       meta.sectionNames.push_back(s.name);
+  if (!targets.epub.empty() && inputs.Holds(targets.epub))
+    throw std::runtime_error(targets.epub + ": a file the export reads; refused, nothing written");
   lumo_export::IssueModel m;
   try {
     m = lumo_export::ReadIssueModel(bytes, meta);

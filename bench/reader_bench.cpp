@@ -2,8 +2,10 @@
 // slide), and start-up from the configuration to the first frame of the menu. The issue is the
 // sample when it has been built, otherwise the demonstration issue (the label says which).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "display/adapter.h"
 #include "display/glyphs.h"
@@ -24,6 +26,7 @@
 #include "runtime/program.h"
 #include "support/bench_issue.h"
 #include "title/title.h"
+#include "util/png.h"
 
 namespace {
 
@@ -135,6 +138,38 @@ BENCHMARK(BM_TurnPage)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The reading screen of the longest article as --record and --snapshots write it: a PNG file
+// (Arg file 1), or only its encoding (0).
+void BM_WritePng(benchmark::State& state) {
+  bench::BenchIssue issue;
+  const bench::Article article = bench::LongestArticle(issue.dir());
+  if (article.pages == 0) return state.SkipWithError("the issue has no article");
+  bench::QuietHost host;
+  Reading reading(issue.dir(), host, article.item);
+  lumo::WaitVerticalRetrace(reading.p);
+  const pc::Frame frame = reading.m.LastFrame();
+  if (frame.width != 640) return state.SkipWithError("no reading screen");
+  Label(state, issue, article);
+  // A fresh file each time, as a recording's frames are.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("lumo-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  size_t bytes = 0, n = 0;
+  for (auto _ : state) {
+    if (state.range(0)) {
+      util::WritePngRgb(dir / (std::to_string(n++) + ".png"), frame.width, frame.height, frame.rgb);
+    } else {
+      bytes = util::EncodePngRgb(frame.width, frame.height, frame.rgb).size();
+      benchmark::DoNotOptimize(bytes);
+    }
+  }
+  std::error_code ec;
+  if (state.range(0)) bytes = std::filesystem::file_size(dir / "0.png", ec);
+  std::filesystem::remove_all(dir, ec);
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_WritePng)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Runs the reader until it shows the first frame of the menu, waiting for input: start-up
 // from LoadConfig on, the two titles with their fades included.

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "authoring/verify.h"
 #include "export/export.h"
 #include "preview.h"
+#include "watch.h"
 #include "util/atomic_file.h"
 #include "util/input_file.h"
 #include "util/text.h"
@@ -293,6 +295,7 @@ int Export(const std::string& file, const ExportTargets& targets, std::string ti
     std::cerr << "lumo-issue: export: give at least one of --html, --text, --epub\n";
     return kUsage;
   }
+  util::InputLog inputs;
   std::vector<uint8_t> bytes = ReadIssueFile(file);
   lumo_export::IssueMeta meta;
   meta.title = title.empty() ? std::filesystem::path(file).stem().string() : title;
@@ -300,6 +303,8 @@ int Export(const std::string& file, const ExportTargets& targets, std::string ti
   if (!contents.empty())
     for (const authoring::ContentsSection& s : authoring::ReadContents(contents).sections)
       meta.sectionNames.push_back(s.name);
+  if (!targets.epub.empty() && inputs.Holds(targets.epub))
+    throw std::runtime_error(targets.epub + ": a file the export reads; refused, nothing written");
   lumo_export::IssueModel m;
   try {
     m = lumo_export::ReadIssueModel(bytes, meta);
@@ -324,6 +329,23 @@ int Export(const std::string& file, const ExportTargets& targets, std::string ti
               m.skipped.size(), m.skipped.size() == 1 ? "" : "s", check.problems.size(),
               check.problems.size() == 1 ? "" : "s");
   return kProblem;
+}
+
+// Runs a command; its faults said as messages, its exit status returned.
+int Reported(const std::function<int()>& command) {
+  try {
+    return command();
+  } catch (const authoring::ConvertErrors& e) {
+    std::fflush(stdout);
+    for (const std::string& m : e.messages())
+      std::cerr << "lumo-issue: " << util::EscapeControlBytes(m) << "\n";
+    std::cerr << "lumo-issue: nothing written\n";
+    return kProblem;
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::cerr << "lumo-issue: " << util::EscapeControlBytes(e.what()) << "\n";
+    return kProblem;
+  }
 }
 
 }  // namespace
@@ -354,6 +376,10 @@ int main(int argc, char** argv) {
                   "write the file even when the reader would stop on it (for test fixtures)");
   build->add_flag("--allow-outside", allowOutside,
                   "read files outside the manifest's folder (absolute paths, \"..\", links out)");
+  bool watch = false;
+  build->add_flag("--watch", watch,
+                  "build again whenever a file in the manifest's folder changes; a failed build "
+                  "keeps the last good file (Ctrl-C ends)");
 
   std::string verifyFile;
   CLI::App* verify = app.add_subcommand(
@@ -435,25 +461,25 @@ int main(int argc, char** argv) {
     return code == 0 ? kOk : kUsage;
   }
 
-  try {
+  auto buildOnce = [&] { return Build(manifest, output, allowBroken, allowOutside); };
+  if (*build && watch) {
+    std::string folder;
+    const int found = Reported([&] {
+      folder = fs::path(ManifestIn(manifest)).parent_path().string();
+      return kOk;
+    });
+    if (found != kOk) return found;
+    BuildWatching(folder.empty() ? "." : folder, output, [&] { return Reported(buildOnce); });
+  }
+  return Reported([&] {
     if (*list) return List(listFile);
-    if (*build) return Build(manifest, output, allowBroken, allowOutside);
+    if (*build) return buildOnce();
     if (*verify) return Verify(verifyFile);
     if (*extract) return Extract(extractFile, extractDir, force);
     if (*fresh) return New(newDir);
     if (*preview) return Preview(previewArticle, previewDir);
     if (*convert) return Convert(convertKind, convertSource, convertOutput, convertOptions);
     if (*exportCommand) return Export(exportFile, exportTargets, exportTitle, exportContents);
-  } catch (const authoring::ConvertErrors& e) {
-    std::fflush(stdout);
-    for (const std::string& m : e.messages())
-      std::cerr << "lumo-issue: " << util::EscapeControlBytes(m) << "\n";
-    std::cerr << "lumo-issue: nothing written\n";
-    return kProblem;
-  } catch (const std::exception& e) {
-    std::fflush(stdout);
-    std::cerr << "lumo-issue: " << util::EscapeControlBytes(e.what()) << "\n";
-    return kProblem;
-  }
-  return kUsage;
+    return kUsage;
+  });
 }

@@ -10,6 +10,7 @@
 #include "frame/entry.h"
 #include "host/sdl/sdl_host.h"
 #include "pc/machine.h"
+#include "util/folder_state.h"
 
 namespace {
 
@@ -33,6 +34,9 @@ Reading:
 Window:
   Alt+Enter, F11       fullscreen on and off
   F12                  screenshot (PNG) into the --screenshots folder
+  Ctrl+F12             start or stop a recording, lumo-YYYYMMDD-HHMMSS.mp4 in the same folder
+                       (H.264 and AAC, the frames at the machine's rate with the music); the
+                       title says "recording" meanwhile, and closing the window ends the file
 
 Exit status: the reader's own exit code (0 when it ends in order, also when it stops on a
 missing lumo.cfg or lumo.prg; 203 when its memory runs out); 2 bad arguments, a folder that is
@@ -115,7 +119,11 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"sharp", "nearest", "linear"}));
   app.add_flag("--no-mouse", noMouse, "run the machine without a mouse driver");
   app.add_flag("--mute", options.mute, "open no sound device");
-  app.add_option("--screenshots", screenshots, "folder for F12 screenshots (default: here)");
+  app.add_option("--screenshots", screenshots, "folder for F12 screenshots and Ctrl+F12 recordings (default: here)");
+  bool watch = false;
+  app.add_flag("--watch", watch,
+               "start the reader again whenever a file in DIR changes (lumo.prg, lumo.cfg, the "
+               "music): beside an editor and lumo-issue build --watch");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -151,6 +159,8 @@ int main(int argc, char** argv) {
   const bool noConfig = !Holds(dir, "lumo.cfg"), noIssue = !HoldsIssue(dir);
 
   if (!DisplayNamed()) return NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
+  util::FolderState seen;
+  if (watch) options.stopWhen = [&] { return util::ReadFolderState(dir, false) != seen; };
   sdlhost::SdlHost host(options);
   std::string error;
   if (!host.Open(error)) return NoDisplay(error);
@@ -158,10 +168,19 @@ int main(int argc, char** argv) {
   pc::MachineConfig config;
   config.dir = dir;
   config.mouseDriver = options.mouseDriver;
-  pc::Machine machine(host, config);
-  pc::ProgramEnd end = lumo::RunReader(machine);
-  // A message left on the text screen stays in the window until it is answered.
-  if (end.reason == pc::EndReason::Exit && machine.PresentLastScreen()) host.HoldPicture();
+  pc::ProgramEnd end;
+  for (;;) {
+    seen = util::ReadFolderState(dir, false);
+    pc::Machine machine(host, config);
+    end = lumo::RunReader(machine);
+    if (watch && end.reason == pc::EndReason::Stopped) {
+      std::fprintf(stderr, "lumo: %s changed; reading it again\n", dir.c_str());
+      continue;
+    }
+    // A message left on the text screen stays in the window until it is answered.
+    if (end.reason == pc::EndReason::Exit && machine.PresentLastScreen()) host.HoldPicture();
+    break;
+  }
   if (noConfig)
     std::fprintf(stderr,
                  "lumo: %s has no lumo.cfg, the reader's settings; lumo-setup %s writes one\n",

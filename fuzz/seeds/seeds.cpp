@@ -80,6 +80,18 @@ void Archive(const fs::path& root) {
   s.Add(SmallIssue(17600));  // the header words 192 and 35
 }
 
+void Export(const fs::path& root) {
+  Seeds s(root, "export");
+  s.Add(DemoFile());
+  s.Add(SmallIssue());
+  // The sample's articles, wrapped and hyphenated by the builder, under the demo's index.
+  std::vector<authoring::IssueEntry> entries = authoring::DemoIssueEntries();
+  for (authoring::IssueEntry& e : entries)
+    if (e.name == "pomoc.txt")
+      e.data = authoring::ArticleFromText(SourceText("sample/texts/kurs.txt"), "kurs.txt");
+  s.Add(authoring::BuildIssue(entries));
+}
+
 void Packed(const fs::path& root) {
   Seeds s(root, "packed");
   for (int variant = 0; variant < 2; ++variant) {
@@ -310,6 +322,7 @@ int main(int argc, char** argv) {
   try {
     const fs::path root = argv[1];
     Archive(root);
+    Export(root);
     Packed(root);
     Index(root);
     Article(root);

@@ -72,16 +72,29 @@ bool ItemStart(const Line& l) {
   return rest.substr(0, 2) == U"- " || rest.substr(0, 2) == U"* ";
 }
 
-// Appends a wrapped line to the text before it: with a space, or without one where a word was
-// cut in two (hyphenated at the end of a full line, or cut because it is longer than a line).
-void Join(Line& text, const Line& previous, std::u32string_view next) {
+// Whether `previous` ends in a word the wrapper hyphenated: letters and a hyphen, then letters
+// of the same case, and the word whole would not have fitted on the line. A hyphen of the word's
+// own ("Bielsku-Białej", "dwu- i trzy-") fails one test or the other.
+bool Hyphenated(const Line& previous, std::u32string_view next) {
   const size_t n = previous.size();
-  if (n == static_cast<size_t>(kArticleColumns) && previous.find(U' ') == Line::npos) {
+  if (n < 3 || previous[n - 1] != U'-' || !IsLetter(previous[n - 2]) ||
+      !IsLetter(previous[n - 3]) || next.empty() || !IsLetter(next[0]) ||
+      IsLower(next[0]) != IsLower(previous[n - 2]))
+    return false;
+  const size_t start = previous.rfind(U' ') == Line::npos ? 0 : previous.rfind(U' ') + 1;
+  const size_t rest = std::min(next.find(U' '), next.size());
+  return start + (n - 1 - start) + rest > static_cast<size_t>(kArticleColumns);
+}
+
+// Appends a wrapped line to the text before it: with a space, or without one where a word was
+// cut in two (hyphenated at the end of a line, or cut because it is longer than a line).
+void Join(Line& text, const Line& previous, std::u32string_view next) {
+  if (previous.size() == static_cast<size_t>(kArticleColumns) &&
+      previous.find(U' ') == Line::npos) {
     text += next;
     return;
   }
-  if (n >= 3 && previous[n - 1] == U'-' && IsLetter(previous[n - 2]) && IsLetter(previous[n - 3]) &&
-      !next.empty() && IsLower(next[0])) {
+  if (Hyphenated(previous, next)) {
     text.pop_back();
     text += next;
     return;

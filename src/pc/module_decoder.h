@@ -23,4 +23,8 @@ class ModuleDecoder {
 std::unique_ptr<ModuleDecoder> DecodeModule(const std::vector<uint8_t>& data,
                                             const MusicSettings& settings);
 
+// Whether `data` starts as a module the decoder plays: a look at its header, far cheaper than
+// DecodeModule. False in a build without a decoder.
+bool LooksLikeModule(const std::vector<uint8_t>& data);
+
 }  // namespace pc

@@ -7,4 +7,6 @@ std::unique_ptr<ModuleDecoder> DecodeModule(const std::vector<uint8_t>&, const M
   return nullptr;
 }
 
+bool LooksLikeModule(const std::vector<uint8_t>&) { return false; }
+
 }  // namespace pc

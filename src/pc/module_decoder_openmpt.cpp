@@ -57,4 +57,9 @@ std::unique_ptr<ModuleDecoder> DecodeModule(const std::vector<uint8_t>& data,
   }
 }
 
+bool LooksLikeModule(const std::vector<uint8_t>& data) {
+  return openmpt::probe_file_header(openmpt::probe_file_header_flags_default, data.data(),
+                                    data.size()) == openmpt::probe_file_header_result_success;
+}
+
 }  // namespace pc

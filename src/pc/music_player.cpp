@@ -117,8 +117,11 @@ class MusicPlayer : public Resident {
       hostModule_ = std::move(data);
       return;
     }
-    module_ = DecodeModule(data, settings_);
-    if (!module_)
+    // On a host that takes no sound nobody hears it: the file is only looked at as a module is,
+    // since loading it would cost more than the rest of a short run.
+    const bool heard = machine.host().WantsAudio();
+    if (heard) module_ = DecodeModule(data, settings_);
+    if (heard ? !module_ : !LooksLikeModule(data))
       Fail(machine, "music: \"" + name + "\" is not a module the player can play; playing nothing");
   }
 

@@ -178,7 +178,7 @@ class Vga {
   void RetimeBeam(uint64_t now);
   uint64_t BeamDotAt(uint64_t t) const;     // dots since the anchor's frame start
   uint64_t TimeOfBeamDot(uint64_t d) const;  // the first time BeamDotAt reaches d
-  uint8_t StatusAtDot(uint64_t dot) const;
+  uint8_t StatusAt(uint32_t line, uint32_t x) const;
 
   // The picture's format, from the registers of the moment.
   enum class Kind { Text, Planar, Colour256 };
@@ -251,6 +251,8 @@ class Vga {
   // statusValue_, from the last look; a change of timing forgets it.
   mutable uint64_t statusFrom_ = 0, statusUntil_ = 0;
   mutable uint8_t statusValue_ = 0;
+  mutable uint64_t frameBase_ = 0;  // the beam dot where the frame of the last look began
+  mutable uint32_t lastLine_ = 0;   // and its line
 
   // What RenderChanges last drew, so that the next call can keep what did not change. Writes
   // stamp the 64-byte block they land in with the current stamp; a RenderChanges call moves

@@ -19,9 +19,15 @@ uint64_t DotCount(uint64_t t, uint64_t kHz) {
   return t / kNsPerMs * kHz + t % kNsPerMs * kHz / kNsPerMs;
 }
 
-// The first time at which DotCount reaches d: ceil(d * 10^6 / kHz), split the same way.
-uint64_t TimeOfCount(uint64_t d, uint64_t kHz) {
+// The first time at which DotCount reaches d: ceil(d * 10^6 / kHz), split the same way. The
+// clock is one of two, each a constant here, so that a polling program's every look costs no
+// division by a variable.
+template <uint64_t kHz>
+uint64_t TimeOfCountAt(uint64_t d) {
   return d / kHz * kNsPerMs + (d % kHz * kNsPerMs + kHz - 1) / kHz;
+}
+uint64_t TimeOfCount(uint64_t d, uint64_t kHz) {
+  return kHz == 25'175 ? TimeOfCountAt<25'175>(d) : TimeOfCountAt<28'322>(d);
 }
 
 }  // namespace
@@ -72,6 +78,7 @@ void Vga::RetimeBeam(uint64_t now) {
   anchorDot_ = line * timing_.dotsPerLine + x;
   ++timingChanges_;
   statusUntil_ = 0;
+  frameBase_ = 0;
 }
 
 uint64_t Vga::BeamDotAt(uint64_t t) const {
@@ -83,10 +90,8 @@ uint64_t Vga::TimeOfBeamDot(uint64_t d) const {
   return TimeOfCount(std::max(d, anchorDot_) - anchorDot_ + anchorCount_, timing_.clockKHz);
 }
 
-uint8_t Vga::StatusAtDot(uint64_t dot) const {
+uint8_t Vga::StatusAt(uint32_t line, uint32_t x) const {
   const BeamTiming& b = timing_;
-  const uint64_t line = dot / b.dotsPerLine % b.lines;
-  const uint64_t x = dot % b.dotsPerLine;
   uint8_t status = 0;
   if (line >= b.displayed || x >= b.activeDots) status |= kStatusDisplayDisabled;
   if (line >= b.retraceStart && line < b.retraceEnd) status |= kStatusVerticalRetrace;
@@ -96,32 +101,54 @@ uint8_t Vga::StatusAtDot(uint64_t dot) const {
 uint8_t Vga::Status(uint64_t now) const {
   if (now >= statusFrom_ && now < statusUntil_) return statusValue_;
   const BeamTiming& b = timing_;
-  const uint64_t from = BeamDotAt(now);
-  const uint8_t current = StatusAtDot(from);
-  // Walk the dots at which something may change: the end of the active part of a displayed
+  const uint64_t frameDots = uint64_t{b.dotsPerLine} * b.lines;
+  const uint64_t dot = BeamDotAt(now);
+  // Mostly the frame, and the line or the next, of the last look.
+  if (dot < frameBase_ || dot - frameBase_ >= frameDots) {
+    frameBase_ = dot - dot % frameDots;
+    lastLine_ = 0;
+  }
+  const uint32_t pos = static_cast<uint32_t>(dot - frameBase_);
+  uint32_t line = lastLine_;
+  const uint32_t lineStart = line * b.dotsPerLine;
+  if (pos < lineStart || pos - lineStart >= 2 * b.dotsPerLine) {
+    line = pos / b.dotsPerLine;
+  } else if (pos - lineStart >= b.dotsPerLine) {
+    ++line;
+  }
+  lastLine_ = line;
+  uint32_t x = pos - line * b.dotsPerLine;
+  const uint8_t current = StatusAt(line, x);
+  // Walk the places where something may change: the end of the active part of a displayed
   // line, the start of a line, and below the picture only the lines where retrace starts or
   // ends and the frame's end. Each step is a dot after `now`, so the time is after it too. A
   // status that never changes (registers that make no blank) is looked at again a frame on.
-  const uint64_t limit = from + uint64_t{b.dotsPerLine} * b.lines;
-  uint64_t dot = from;
-  while (dot < limit) {
-    const uint64_t lineStart = dot - dot % b.dotsPerLine;
-    const uint64_t line = dot / b.dotsPerLine % b.lines;
-    const uint64_t x = dot % b.dotsPerLine;
+  uint64_t base = frameBase_;
+  for (;;) {
     if (line < b.displayed) {
-      dot = x < b.activeDots ? lineStart + b.activeDots : lineStart + b.dotsPerLine;
+      if (x < b.activeDots) {
+        x = b.activeDots;
+      } else {
+        x = 0;
+        ++line;
+      }
     } else {
-      uint64_t next = b.lines;
+      uint32_t next = b.lines;
       if (b.retraceStart > line && b.retraceStart < next) next = b.retraceStart;
       if (b.retraceEnd > line && b.retraceEnd < next) next = b.retraceEnd;
-      dot = lineStart + (next - line) * b.dotsPerLine;
+      line = next;
+      x = 0;
     }
-    if (StatusAtDot(dot) != current) break;
+    if (line == b.lines) {
+      line = 0;
+      base += frameDots;
+    }
+    if (StatusAt(line, x) != current || base + line * b.dotsPerLine + x >= dot + frameDots) break;
   }
   // A polling program reads again at once, and the machine then asks for the next change:
   // both are answered from this stretch.
   statusFrom_ = now;
-  statusUntil_ = TimeOfBeamDot(std::min(dot, limit));
+  statusUntil_ = TimeOfBeamDot(std::min(base + line * uint64_t{b.dotsPerLine} + x, dot + frameDots));
   statusValue_ = current;
   return current;
 }

@@ -181,9 +181,10 @@ void AtomicFile::Write(std::span<const uint8_t> bytes) {
     failed_ = true;
 }
 
-void AtomicFile::Commit() {
+void AtomicFile::Commit(bool durable) {
   if (!file_) throw std::runtime_error(target_.string() + ": written already");
-  bool ok = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_) && fsync(fileno(file_)) == 0;
+  bool ok = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_) &&
+            (!durable || fsync(fileno(file_)) == 0);
   int error = errno;
   ok = std::fclose(file_) == 0 && ok;
   if (ok) error = 0;
@@ -205,10 +206,10 @@ void AtomicFile::Commit() {
   if (!ok) Fail(target_, "cannot write", error ? error : EIO);
 }
 
-void WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes) {
+void WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes, bool durable) {
   AtomicFile file(path);
   file.Write(bytes);
-  file.Commit();
+  file.Commit(durable);
 }
 
 StagingFolder::StagingFolder(const fs::path& target) {

@@ -31,9 +31,10 @@ class AtomicFile {
   const std::filesystem::path& Target() const { return target_; }
 
   void Write(std::span<const uint8_t> bytes);
-  // Flushes, closes and renames the temporary over the target. Throws std::runtime_error
-  // naming the target (the temporary is removed then).
-  void Commit();
+  // Flushes, closes and renames the temporary over the target; `durable`: on the disk first
+  // (fsync), so that it survives the system going down. Throws std::runtime_error naming the
+  // target (the temporary is removed then).
+  void Commit(bool durable = true);
 
  private:
   std::filesystem::path target_;
@@ -44,7 +45,8 @@ class AtomicFile {
 };
 
 // Writes `bytes` to `path` through an AtomicFile.
-void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                     bool durable = true);
 
 // A fresh hidden folder beside `target`, of the same naming, removed on SIGINT and SIGTERM
 // while the returned guard lives. Throws std::runtime_error naming the target.

@@ -71,7 +71,9 @@ bool EncodeRows(PngIo& io, png_structp png, png_infop info, int width, int heigh
       entries[i] = {palette[i][0], palette[i][1], palette[i][2]};
     png_set_PLTE(png, info, entries, paletteSize);
   }
-  // Frames are large flat areas: fast compression costs little in size and a lot less time.
+  // Frames are a few flat colours: long runs that deflate finds without a filter's help.
+  // Trying the filters on every row would cost more than all the rest.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(png, 2);
   png_write_info(png, info);
   png_write_image(png, rows);
@@ -124,9 +126,9 @@ std::vector<uint8_t> Encode(int width, int height, std::span<const uint8_t> data
   return out;
 }
 
-void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, bool durable) {
   try {
-    WriteFileAtomic(path, bytes);
+    WriteFileAtomic(path, bytes, durable);
   } catch (const std::runtime_error& e) {
     throw PngError(e.what());
   }
@@ -198,12 +200,14 @@ std::vector<uint8_t> EncodePngIndexed(int width, int height, std::span<const uin
 
 void WritePngRgb(const std::filesystem::path& path, int width, int height,
                  std::span<const uint8_t> rgb) {
-  Write(path, Encode(width, height, rgb, 3, {}, path.string()));
+  // Pictures of the screen come by the hundred in a recording, and each is made again by
+  // running again: none is worth waiting for the disk.
+  Write(path, Encode(width, height, rgb, 3, {}, path.string()), false);
 }
 
 void WritePngIndexed(const std::filesystem::path& path, int width, int height,
                      std::span<const uint8_t> indices, std::span<const Rgb> palette) {
-  Write(path, Encode(width, height, indices, 1, palette, path.string()));
+  Write(path, Encode(width, height, indices, 1, palette, path.string()), true);
 }
 
 PngImage ReadPng(const std::filesystem::path& path) {

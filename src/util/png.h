@@ -48,8 +48,9 @@ inline constexpr int64_t kPngMaxPixels = int64_t{1} << 24;
 // Such a picture stored uncompressed at 16 bits a channel with alpha, and room for its chunks.
 inline constexpr uint64_t kPngMaxFileBytes = uint64_t{256} << 20;
 
-// Writes `rgb` (width * height * 3 bytes, rows top down) as an 8-bit RGB PNG. The file appears
-// complete or not at all: it is written beside the target and renamed over it.
+// Writes `rgb` (width * height * 3 bytes, rows top down) as an 8-bit RGB PNG: a picture of the
+// screen (a frame, a snapshot). The file appears complete or not at all: it is written beside
+// the target and renamed over it, without waiting for the disk.
 void WritePngRgb(const std::filesystem::path& path, int width, int height,
                  std::span<const uint8_t> rgb);
 // Writes an 8-bit palette PNG: one index a pixel, up to 256 palette entries.

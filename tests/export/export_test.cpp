@@ -318,6 +318,13 @@ TEST(Export, BrokenIssueExportsWhatItCanAndSaysWhatItSkipped) {
       << notIssue.err;
   EXPECT_FALSE(fs::exists(dir / "nothing"));
 
+  const std::vector<uint8_t> before = ReadBytes(dir / "broken.prg");
+  auto over = RunTool("lumo-issue", {"export", "broken.prg", "--epub", "broken.prg"}, dir.path());
+  EXPECT_EQ(over.exitCode, 1);
+  EXPECT_NE(over.err.find("broken.prg: a file the export reads; refused"), std::string::npos)
+      << over.err;
+  EXPECT_TRUE(ReadBytes(dir / "broken.prg") == before);
+
   auto none = RunTool("lumo-issue", {"export", "broken.prg"}, dir.path());
   EXPECT_EQ(none.exitCode, 2);
   EXPECT_NE(none.err.find("lumo-issue: export: give at least one of"), std::string::npos);

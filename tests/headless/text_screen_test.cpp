@@ -56,17 +56,25 @@ std::vector<fs::path> Frames(const fs::path& dir) {
 TEST(TextScreen, FatalMessagesStayOnTheScreen) {
   struct Case {
     const char* name;
-    ReaderFolder folder;
+    bool config, issue;  // lumo.cfg, lumo.prg there
+    std::vector<std::string> args;
+    int exitCode;
   };
-  const Case kCases[] = {{"no lumo.prg", {ConfigBytes(), false}},
-                         {"no lumo.cfg", {std::nullopt, true}}};
+  const Case kCases[] = {{"no lumo.prg", true, false, {}, 0},
+                         {"no lumo.cfg", false, true, {}, 0},
+                         {"the heap runs out", true, true, {"--heap", "30000"}, 203}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    MakeReaderFolder(dir.path(), c.folder);
-    const CommandResult r = RunTool(
-        "lumo-headless", {"--dir", dir.path().string(), "--record", (dir / "frames").string()});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ReaderFolder folder;
+    if (!c.config) folder.config.reset();
+    folder.issue = c.issue;
+    MakeReaderFolder(dir.path(), folder);
+    std::vector<std::string> args = {"--dir", dir.path().string(), "--record",
+                                      (dir / "frames").string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandResult r = RunTool("lumo-headless", args);
+    ASSERT_EQ(r.exitCode, c.exitCode) << r.err;
     const std::vector<fs::path> frames = Frames(dir / "frames");
     ASSERT_FALSE(frames.empty());
     const RgbPicture last = ReadRgbPng(frames.back());

@@ -283,6 +283,11 @@ bool Desktop::Resize(int w, int h) {
   return WindowSize() == sdlhost::Size{w, h};
 }
 
+std::string Desktop::Title() {
+  std::string name = Xdo({"getwindowname", window_}).out;
+  return name.substr(0, name.find('\n'));
+}
+
 void Desktop::Key(const std::string& name) { Xdo({"key", name}); }
 void Desktop::KeyDown(const std::string& name) { Xdo({"keydown", name}); }
 void Desktop::KeyUp(const std::string& name) { Xdo({"keyup", name}); }

@@ -79,6 +79,7 @@ class Desktop {
   // The whole X screen as it shows now (what a user sees, the window manager's part included).
   std::optional<util::PngImage> ScreenImage();
   const std::string& window() const { return window_; }
+  std::string Title();
   sdlhost::Size WindowSize();
   bool Resize(int w, int h);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -298,6 +299,130 @@ TEST_F(DesktopTest, MatchesHeadlessAtTheMenuAfterAMoveAndInAnArticle) {
       {"back", "key esc", [](Desktop& d) { d.Key("Escape"); }},
   };
   CompareSession(x_, scratch_.path(), dir.path(), steps);
+}
+
+// The mean difference of two pictures of one size, per channel.
+double MeanDifference(const std::vector<uint8_t>& a, const util::PngImage& b) {
+  if (a.size() != static_cast<size_t>(b.width) * b.height * 3) return 255;
+  double sum = 0;
+  for (int y = 0; y < b.height; ++y)
+    for (int x = 0; x < b.width; ++x)
+      for (int c = 0; c < 3; ++c)
+        sum += std::abs(a[(static_cast<size_t>(y) * b.width + x) * 3 + c] - b.At(x, y)[c]);
+  return sum / static_cast<double>(a.size());
+}
+
+// Ctrl+F12 records: the title says so, and the film holds the page turn from the page before
+// to the page after; a second recording, which the closing window ends, is a whole film too.
+TEST_F(DesktopTest, CtrlF12RecordsAPageTurnAndClosingEndsTheFilm) {
+  if (!OnPath("ffprobe") || !OnPath("ffmpeg")) GTEST_SKIP() << "no ffprobe and ffmpeg";
+  // The sample issue: its articles have pages to turn.
+  const fs::path issue = fs::path(LUMO_BIN_DIR).parent_path() / "sample-issue";
+  if (!fs::exists(issue / "lumo.prg")) GTEST_SKIP() << "the sample issue is not built";
+  fs::path snaps = scratch_ / "snaps";
+  fs::create_directories(snaps);
+  testing_support::WriteText(
+      scratch_ / "script.txt",
+      "wait\nsnap menu.png\nkey down\nwait\nsnap moved.png\nkey enter\nwait\n"
+      "frames 150\nwait\n"
+      "snap article.png\nkey right\nwait\nframes 150\nwait\n"
+      "snap turned.png\n");
+  auto headless = RunTool("lumo-headless",
+                          {"--dir", issue.string(), "--script", (scratch_ / "script.txt").string(),
+                           "--snapshots", snaps.string(), "--max-seconds", "60"});
+  ASSERT_TRUE(fs::exists(snaps / "turned.png")) << headless.err;
+  const util::PngImage article = util::ReadPng(snaps / "article.png");
+  const util::PngImage turned = util::ReadPng(snaps / "turned.png");
+
+  Desktop d(x_, scratch_.path());
+  std::string why;
+  ASSERT_TRUE(d.Start(issue, {"--mute", "--scale", "1"}, why)) << why;
+  const std::string title = d.Title();
+  std::optional<util::PngImage> last;
+  ASSERT_TRUE(d.WaitForFrame(util::ReadPng(snaps / "menu.png"), 30s, last));
+  std::this_thread::sleep_for(1s);  // the program back in its input wait (see CompareSession)
+  d.Key("Down");
+  ASSERT_TRUE(d.WaitForFrame(util::ReadPng(snaps / "moved.png"), 30s, last));
+  std::this_thread::sleep_for(1s);
+  d.Key("Return");
+  ASSERT_TRUE(d.WaitForFrame(article, 30s, last));
+  std::this_thread::sleep_for(1s);
+  auto titleBecomes = [&](const std::string& want) {
+    for (int i = 0; i < 100 && d.Title() != want; ++i) std::this_thread::sleep_for(50ms);
+    return d.Title() == want;
+  };
+  d.Key("ctrl+F12");
+  ASSERT_TRUE(titleBecomes(title + " (recording)")) << d.Title();
+  d.Key("Right");
+  ASSERT_TRUE(d.WaitForFrame(turned, 30s, last));
+  d.Key("ctrl+F12");
+  ASSERT_TRUE(titleBecomes(title)) << d.Title();
+
+  auto films = [&] {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(d.screenshots()))
+      if (e.path().extension() == ".mp4") found.push_back(e.path());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  ASSERT_EQ(films().size(), 1u);
+  const fs::path film = films()[0];
+  EXPECT_TRUE(
+      std::regex_match(film.filename().string(), std::regex("lumo-[0-9]{8}-[0-9]{6}\\.mp4")))
+      << film;
+  Result probe = RunCommand({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                             "stream=codec_name,width,height,display_aspect_ratio,r_frame_rate,"
+                             "nb_read_frames",
+                             "-of", "default=nw=1", film.string()});
+  ASSERT_EQ(probe.code, 0) << probe.err;
+  for (const char* want :
+       {"codec_name=h264", "width=1280", "height=700", "display_aspect_ratio=4:3",
+        "r_frame_rate=125875/1796", "codec_name=aac"}) {
+    EXPECT_NE(probe.out.find(want), std::string::npos) << want << " in\n" << probe.out;
+  }
+  size_t at = probe.out.find("nb_read_frames=");
+  ASSERT_NE(at, std::string::npos);
+  const int frames = std::stoi(probe.out.substr(at + 15));
+  EXPECT_GT(frames, 41) << "a slide is 41 frames";
+
+  // Its first frame is the page before, its last the page after (H.264's colours are close).
+  fs::path ends = scratch_ / "ends.rgb";
+  Result decode = RunCommand(
+      {"ffmpeg", "-v", "error", "-i", film.string(), "-vf",
+       "select='eq(n,0)+eq(n," + std::to_string(frames - 1) + ")',scale=640:350:flags=neighbor",
+       "-fps_mode", "passthrough", "-pix_fmt", "rgb24", "-f", "rawvideo", "-y", ends.string()});
+  ASSERT_EQ(decode.code, 0) << decode.err;
+  std::string bytes = ReadText(ends);
+  const size_t frameBytes = size_t{640} * 350 * 3;
+  ASSERT_EQ(bytes.size(), 2 * frameBytes);
+  std::vector<uint8_t> first(bytes.begin(), bytes.begin() + frameBytes);
+  std::vector<uint8_t> final(bytes.begin() + frameBytes, bytes.end());
+  EXPECT_LT(MeanDifference(first, article), 6.0);
+  EXPECT_LT(MeanDifference(final, turned), 6.0);
+  EXPECT_GT(MeanDifference(first, turned), 4 * MeanDifference(final, turned));
+
+  // A second one, left running: closing the window completes it.
+  d.Key("ctrl+F12");
+  ASSERT_TRUE(titleBecomes(title + " (recording)")) << d.Title();
+  auto starts = [&] {  // "lumo: recording" notes: the film has begun
+    std::string err = d.Stderr();
+    int n = 0;
+    for (size_t at = err.find("lumo: recording "); at != std::string::npos;
+         at = err.find("lumo: recording ", at + 1))
+      ++n;
+    return n;
+  };
+  for (int i = 0; i < 100 && starts() < 2; ++i) std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(d.RequestClose());
+  EXPECT_EQ(d.Wait(20s), std::optional<int>(0));
+  ASSERT_EQ(films().size(), 2u) << d.Stderr();
+  Result second =
+      RunCommand({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v",
+                  "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", films()[1].string()});
+  EXPECT_EQ(second.code, 0) << second.err;
+  EXPECT_GT(std::atoi(second.out.c_str()), 0) << second.out;
+  EXPECT_NE(d.Stderr().find("lumo: recorded " + film.string()), std::string::npos) << d.Stderr();
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ class QuietStderr {
 SdlHost::SdlHost(SdlOptions options) : options_(std::move(options)) {}
 
 SdlHost::~SdlHost() {
+  StopRecording();  // the window is closing: the film ends properly
   if (audio_) SDL_CloseAudioDevice(audio_);
   if (prescaled_) SDL_DestroyTexture(prescaled_);
   if (native_) SDL_DestroyTexture(native_);
@@ -241,10 +242,12 @@ uint64_t SdlHost::Sync(uint64_t now, uint64_t until) {
       continue;
     }
     if (wall >= target) return until;
+    if (StopWanted(wall)) return now;
     uint64_t wake = target;
     if (drawPending_) wake = std::min(wake, lastDrawWall_ + presentIntervalNs_);
     uint64_t waitNs = wake > wall ? wake - wall : 0;
-    int ms = static_cast<int>(std::min<uint64_t>((waitNs + 999'999) / 1'000'000, 1000));
+    const uint64_t most = options_.stopWhen ? 250 : 1000;  // a stopWhen is asked in time
+    int ms = static_cast<int>(std::min<uint64_t>((waitNs + 999'999) / 1'000'000, most));
     SDL_Event e;
     int got = SDL_WaitEventTimeout(&e, std::max(ms, 1));
     // A wait that timed out saw nothing arrive: as good as a fresh look for Service.

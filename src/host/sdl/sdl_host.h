@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "host/sdl/placement.h"
 #include "pc/host.h"
 #include "pc/machine.h"
+#include "video/video_writer.h"
 
 namespace sdlhost {
 
@@ -31,6 +34,9 @@ struct SdlOptions {
   bool mute = false;
   std::filesystem::path screenshots = ".";
   std::filesystem::path icon;  // a PNG for the window's icon; none: the system's
+  // Asked about once a second while the program runs, also while it waits for input: true
+  // ends the run (EndReason::Stopped), so that the caller can start it again.
+  std::function<bool()> stopWhen;
 };
 
 class SdlHost : public pc::Host {
@@ -52,14 +58,20 @@ class SdlHost : public pc::Host {
   uint64_t Service(pc::Machine& machine, uint64_t now, bool idle) override;
   uint64_t Sync(uint64_t now, uint64_t until) override;
   bool FollowsIdleFrames() const override { return false; }
+  // Whether stopWhen, asked at most once a second, wants the run ended.
+  bool StopWanted(uint64_t wall);
   void Stdout(const uint8_t* data, size_t size) override;
   void Audio(const int16_t* samples, size_t frames) override;
   int AudioRate() const override { return kAudioRate; }
-  bool WantsAudio() const override { return audioWanted_; }  // muted: no music is rendered
-  uint64_t AudioLeadNs() const override { return 400'000'000; }
+  // Muted: no music is rendered, unless a recording takes it.
+  bool WantsAudio() const override { return audioWanted_ || recording_ || recordingAsked_; }
+  // While recording, the music comes as the clock passes, so that the film's sound keeps step
+  // with its frames.
+  uint64_t AudioLeadNs() const override { return recording_ ? 0 : 400'000'000; }
 
  private:
   static constexpr int kAudioRate = 48000;
+  static constexpr size_t kSoundHistoryFrames = kAudioRate / 2;  // more than AudioLeadNs
 
   void OpenAudio();
   bool OpenAudioDevice();
@@ -80,6 +92,16 @@ class SdlHost : public pc::Host {
   void FitToScreen();
   void SetIcon();
   void Screenshot();
+  // Ctrl+F12: a film of the session from the next frame on, or the end of it.
+  void ToggleRecording();
+  void StartRecording(uint64_t now);
+  void StopRecording();
+  void Record(const pc::Frame& frame);
+  // Every rendered sound block: kept for a recording's start, and recorded.
+  void RecordAudio(const int16_t* samples, size_t frames);
+  void RecordFilmSound(const int16_t* samples, size_t frames);
+  void RecordingFailed(const std::string& what);
+  void ShowTitle();
 
   bool CanDraw(uint64_t wall) const;
   void Draw(uint64_t wall);
@@ -109,6 +131,8 @@ class SdlHost : public pc::Host {
 
   Pacer pacer_;
   bool paced_ = false;
+  bool stopWanted_ = false;   // stopWhen said so; the next Service ends the run
+  uint64_t lastStopAsk_ = 0;  // wall time of the last question
 
   uint64_t lastPumpWall_ = 0;
   std::deque<SDL_Event> events_;
@@ -116,6 +140,13 @@ class SdlHost : public pc::Host {
   ScreenPoint mouse_{kScreenWidth / 2, kScreenHeight / 2, false};
   bool cursorShown_ = true;
   int nextScreenshot_ = 1;
+  std::unique_ptr<video::VideoWriter> recording_;
+  bool recordingAsked_ = false;  // starts at the next frame, so that sound and picture align
+  bool presented_ = false;       // a frame has come since the last Service
+  // The latest music, which may run ahead of the clock: where a recording's sound begins.
+  std::deque<int16_t> soundHistory_;
+  uint64_t soundRendered_ = 0;  // audio frames the machine has rendered (or passed over)
+  uint64_t soundSkip_ = 0;      // frames still to come that lie before the recording's start
 };
 
 }  // namespace sdlhost

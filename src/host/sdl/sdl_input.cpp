@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "host/sdl/sdl_host.h"
+#include "pc/audio_clock.h"
 
 namespace sdlhost {
 namespace {
@@ -43,12 +44,30 @@ bool SdlHost::Drain() {
   return any;
 }
 
+bool SdlHost::StopWanted(uint64_t wall) {
+  if (!stopWanted_ && options_.stopWhen && wall - lastStopAsk_ >= 1'000'000'000) {
+    lastStopAsk_ = wall;
+    stopWanted_ = options_.stopWhen();
+  }
+  return stopWanted_;
+}
+
 uint64_t SdlHost::Service(pc::Machine& machine, uint64_t now, bool idle) {
   (void)idle;
+  if (StopWanted(WallNow())) {
+    // The next run starts on a clock of its own.
+    stopWanted_ = false;
+    paced_ = false;
+    machine.Stop();
+  }
   if (!paced_) {
     pacer_.Start(now, WallNow());
     paced_ = true;
   }
+  // Unwanted music is passed over as the clock goes; a frame's own call comes at its retrace.
+  if (!WantsAudio()) soundRendered_ = std::max(soundRendered_, pc::AudioFramesAt(now, kAudioRate));
+  if (recordingAsked_ && presented_) StartRecording(now);
+  presented_ = false;
   // Right after a look (the same frame's other call), SDL has nothing new; what arrives in
   // between wakes Sync, which takes it.
   if (WallNow() - lastPumpWall_ >= kPumpGapNs) Drain();
@@ -157,6 +176,10 @@ void SdlHost::HoldPicture() {
 bool SdlHost::HostKey(SDL_Scancode key, uint16_t mod) {
   if ((key == SDL_SCANCODE_RETURN && (mod & KMOD_ALT)) || key == SDL_SCANCODE_F11) {
     ToggleFullscreen();
+    return true;
+  }
+  if (key == SDL_SCANCODE_F12 && (mod & KMOD_CTRL)) {
+    ToggleRecording();
     return true;
   }
   if (key == SDL_SCANCODE_F12) {

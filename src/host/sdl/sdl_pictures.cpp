@@ -17,6 +17,8 @@ SDL_ScaleMode ModeFor(Filter f) {
 }  // namespace
 
 void SdlHost::Present(const pc::Frame& frame) {
+  Record(frame);
+  presented_ = true;
   // The machine hands over its frame every retrace, mostly unchanged while the reader waits:
   // only a changed picture is uploaded and drawn. Its serial says so without looking at pixels.
   bool sameSize = frame.width == shown_.width && frame.height == shown_.height &&

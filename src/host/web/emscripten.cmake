@@ -31,10 +31,14 @@ target_include_directories(lumo_toml SYSTEM INTERFACE ${lumo_toml_include})
 set(TOMLPP_FOUND ON)
 add_library(PkgConfig::TOMLPP ALIAS lumo_toml)
 
-# Neither libpng nor libopenmpt for the browser: what reads or writes PNG is not built here, nor
-# the editor's manifest and extraction (this C++ library has no to_chars for double, this
-# system no renameat2), and the page plays the music itself.
+# Neither libpng, libopenmpt nor libhyphen for the browser: what reads or writes PNG is not
+# built here, nor the editor's manifest, extraction and hyphenation (this C++ library has no
+# to_chars for double, this system no renameat2), and the page plays the music itself.
 add_library(PNG::PNG INTERFACE IMPORTED)
 add_library(PkgConfig::OPENMPT INTERFACE IMPORTED)
+add_library(lumo_no_hyphen INTERFACE)
+set(HYPHEN_LIBRARY lumo_no_hyphen CACHE STRING "" FORCE)
+set(HYPHEN_INCLUDE ${lumo_toml_include} CACHE PATH "" FORCE)
+set(HYPHEN_PL_PATTERNS none CACHE STRING "" FORCE)
 set(LUMO_EXCLUDE src/util/png.cpp src/pc/module_decoder_openmpt.cpp src/authoring/manifest.cpp
-    src/authoring/extract.cpp)
+    src/authoring/extract.cpp src/authoring/hyphenation.cpp)

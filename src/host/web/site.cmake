@@ -30,3 +30,11 @@ add_custom_target(site ALL
   DEPENDS lumo-web ${page_files}
   COMMENT "Assembling the page in ${site}"
   VERBATIM)
+
+# The page in headless Chromium against lumo-headless's frames (tests/web/browser_test.mjs).
+if(LUMO_TESTS)
+  add_test(NAME web.browser
+    COMMAND ${LUMO_NODE} --experimental-websocket ${CMAKE_SOURCE_DIR}/tests/web/browser_test.mjs
+            ${site} ${LUMO_NATIVE_BUILD}/bin/lumo-headless)
+  set_tests_properties(web.browser PROPERTIES TIMEOUT 180)
+endif()

@@ -79,6 +79,7 @@ class Session {
   push(event) {
     if (this.dead) return;
     this.events.push(event);
+    lumo.waiting = false;  // until the program has taken it and waits again
     if (this.wake) this.wake();
   }
   kill() {

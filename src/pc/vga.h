@@ -75,7 +75,6 @@ class Vga {
   uint64_t NextStatusChange(uint64_t now) const;
   // The first start of a vertical retrace strictly after `now`.
   uint64_t NextRetraceStart(uint64_t now) const;
-  const BeamTiming& Timing() const { return timing_; }
   // Moves on whenever the timing changes, so that the machine knows to look again when its
   // next frame falls.
   uint32_t TimingChanges() const { return timingChanges_; }
@@ -103,7 +102,6 @@ class Vga {
   uint8_t Graphics(int index) const { return gc_[index]; }
   uint8_t Crtc(int index) const { return crtc_[index]; }
   uint8_t Attribute(int index) const { return attr_[index]; }
-  uint8_t Misc() const { return misc_; }
   // DAC entry e, component c (0 red, 1 green, 2 blue), 6 bits.
   uint8_t Dac(int entry, int component) const { return dac_[entry * 3 + component]; }
   uint16_t StartAddress() const;
@@ -115,7 +113,8 @@ class Vga {
   bool TextMode() const;
 
   // What the BIOS's mode set reaches past the ports for: every register of a mode at once
-  // (so that the beam's timing changes once), the DAC, memory and the pel mask.
+  // (so that the beam's timing changes once; the pel mask and the units' indexes reset), the
+  // DAC's entries and memory.
   struct Registers {
     uint8_t misc;
     std::array<uint8_t, 5> seq;
@@ -211,9 +210,10 @@ class Vga {
   void ResolvePlanarColours(PlanarColours& c) const;
   // `count` columns of eight pixels from memory address `address` on (wrapping at 64 KiB).
   void RenderColumns(const PlanarColours& c, uint8_t* dst, uint32_t address, uint32_t count) const;
-  // One frame row of a 16-colour picture in any addressing and panning.
-  void RenderPlanarRow(const Picture& p, const PlanarColours& c, uint32_t counter,
-                       uint8_t* dst) const;
+  // One frame row of a 16-colour picture in any addressing and panning; `scratch` has room
+  // for a column more than the row shows.
+  void RenderPlanarRow(const Picture& p, const PlanarColours& c, uint32_t counter, uint8_t* dst,
+                       uint8_t* scratch) const;
   void RenderPlanar(const Picture& p, Frame& out) const;
   void RenderColour256(const Picture& p, Frame& out) const;
   void RenderText(const Picture& p, Frame& out) const;

@@ -166,23 +166,23 @@ void Vga::RenderColumns(const PlanarColours& c, uint8_t* dst, uint32_t address,
   }
 }
 
-void Vga::RenderPlanarRow(const Picture& p, const PlanarColours& c, uint32_t counter,
-                          uint8_t* dst) const {
+void Vga::RenderPlanarRow(const Picture& p, const PlanarColours& c, uint32_t counter, uint8_t* dst,
+                          uint8_t* scratch) const {
   if (PlainRows(p)) return RenderColumns(c, dst, counter, p.columns);
   // One column more than shown, for the pixels the panning brings in on the right.
-  std::vector<uint8_t> row((p.columns + 1) * kColumnRgb + 8);
   for (uint32_t col = 0; col <= p.columns; ++col)
-    RenderColumns(c, row.data() + col * kColumnRgb, p.Address(counter + col), 1);
-  std::memcpy(dst, row.data() + p.pan * 3, size_t{p.width} * 3);
+    RenderColumns(c, scratch + col * kColumnRgb, p.Address(counter + col), 1);
+  std::memcpy(dst, scratch + p.pan * 3, size_t{p.width} * 3);
 }
 
 void Vga::RenderPlanar(const Picture& p, Frame& out) const {
   PlanarColours colours;
   ResolvePlanarColours(colours);
   SizeFrame(out, p.width, p.height);
+  std::vector<uint8_t> scratch(PlainRows(p) ? 0 : (p.columns + 1) * kColumnRgb);
   uint8_t* dst = out.rgb.data();
   for (uint32_t y = 0; y < p.height; ++y, dst += size_t{p.width} * 3)
-    RenderPlanarRow(p, colours, p.RowCounter(y), dst);
+    RenderPlanarRow(p, colours, p.RowCounter(y), dst, scratch.data());
 }
 
 void Vga::RenderColour256(const Picture& p, Frame& out) const {
@@ -195,7 +195,7 @@ void Vga::RenderColour256(const Picture& p, Frame& out) const {
   SizeFrame(out, p.width, p.height);
   // A character clock shows the four planes' bytes at one address: four pixels, twelve bytes,
   // written as one 8-byte and one 4-byte store. The row has room for one more, for panning.
-  std::vector<uint8_t> row((p.columns + 1) * 12 + 8);
+  std::vector<uint8_t> row(p.pan ? (p.columns + 1) * 12 + 8 : 0);
   const uint8_t *p0 = planes_[0].data(), *p1 = planes_[1].data();
   const uint8_t *p2 = planes_[2].data(), *p3 = planes_[3].data();
   auto put = [&](uint8_t* dst, uint32_t o) {

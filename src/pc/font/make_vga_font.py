@@ -80,7 +80,8 @@ def main():
     print()
     print("const std::array<std::array<uint8_t, 16>, 256> kFont8x16 = {{")
     for b, g in enumerate(out):
-        print("    {" + ", ".join(f"0x{x:02X}" for x in g) + f"}},  // {b:02X}h")
+        print("    {" + ", ".join(f"0x{x:02X}" for x in g[:8]) + f",  // {b:02X}h")
+        print("     " + ", ".join(f"0x{x:02X}" for x in g[8:]) + "},")
     print("}};")
     print()
     print("}  // namespace pc::video_bios")

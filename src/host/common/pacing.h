@@ -17,6 +17,19 @@ class Pacer {
   void Start(uint64_t virt, uint64_t wall) {
     virtAnchor_ = virt;
     wallAnchor_ = wall;
+    tied_ = true;
+  }
+  // Ties the clocks unless they are tied already; Untie lets the next call tie them afresh.
+  void StartOnce(uint64_t virt, uint64_t wall) {
+    if (!tied_) Start(virt, wall);
+  }
+  void Untie() { tied_ = false; }
+  // Where a host's wait for virtual time `until` ends on the wall clock, the machine being at
+  // `virt` at wall time `wall`: the clocks tied (StartOnce) and kept (Keep) first.
+  uint64_t WaitUntil(uint64_t virt, uint64_t until, uint64_t wall) {
+    StartOnce(virt, wall);
+    Keep(virt, wall);
+    return WallFor(until);
   }
   // The wall time at which virtual time `virt` is due.
   uint64_t WallFor(uint64_t virt) const;
@@ -29,6 +42,7 @@ class Pacer {
  private:
   uint64_t virtAnchor_ = 0;
   uint64_t wallAnchor_ = 0;
+  bool tied_ = false;
 };
 
 // What to do with each chunk of rendered sound so that the queue ahead of the sound card stays

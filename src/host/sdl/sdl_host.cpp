@@ -228,15 +228,9 @@ uint64_t SdlHost::WallNow() const {
 // The machine's clock held to the wall clock; the window drawn and its events gathered while
 // the machine waits.
 uint64_t SdlHost::Sync(uint64_t now, uint64_t until) {
-  uint64_t wall = WallNow();
-  if (!paced_) {
-    pacer_.Start(now, wall);
-    paced_ = true;
-  }
-  pacer_.Keep(now, wall);
-  uint64_t target = pacer_.WallFor(until);
+  uint64_t target = pacer_.WaitUntil(now, until, WallNow());
   for (;;) {
-    wall = WallNow();
+    uint64_t wall = WallNow();
     if (CanDraw(wall)) {
       Draw(wall);
       continue;

@@ -130,7 +130,6 @@ class SdlHost : public pc::Host {
   uint64_t lastDrawWall_ = 0;
 
   Pacer pacer_;
-  bool paced_ = false;
   bool stopWanted_ = false;   // stopWhen said so; the next Service ends the run
   uint64_t lastStopAsk_ = 0;  // wall time of the last question
 

@@ -58,13 +58,10 @@ uint64_t SdlHost::Service(pc::Machine& machine, uint64_t now, bool idle) {
   if (StopWanted(WallNow())) {
     // The next run starts on a clock of its own.
     stopWanted_ = false;
-    paced_ = false;
+    pacer_.Untie();
     machine.Stop();
   }
-  if (!paced_) {
-    pacer_.Start(now, WallNow());
-    paced_ = true;
-  }
+  pacer_.StartOnce(now, WallNow());
   // Unwanted music is passed over as the clock goes; a frame's own call comes at its retrace.
   if (!WantsAudio()) soundRendered_ = std::max(soundRendered_, pc::AudioFramesAt(now, kAudioRate));
   if (recordingAsked_ && presented_) StartRecording(now);

@@ -99,10 +99,7 @@ bool WebHost::TakeEvents(pc::Machine& machine, uint64_t now) {
 }
 
 uint64_t WebHost::Service(pc::Machine& machine, uint64_t now, bool idle) {
-  if (!paced_) {
-    pacer_.Start(now, WallNow());
-    paced_ = true;
-  }
+  pacer_.StartOnce(now, WallNow());
   bool input = TakeEvents(machine, now);
   uint64_t next = input_.Service(machine, now);
   if (input || next != UINT64_MAX) {
@@ -117,15 +114,9 @@ uint64_t WebHost::Service(pc::Machine& machine, uint64_t now, bool idle) {
 }
 
 uint64_t WebHost::Sync(uint64_t now, uint64_t until) {
-  uint64_t wall = WallNow();
-  if (!paced_) {
-    pacer_.Start(now, wall);
-    paced_ = true;
-  }
-  pacer_.Keep(now, wall);
-  uint64_t target = pacer_.WallFor(until);
+  uint64_t target = pacer_.WaitUntil(now, until, WallNow());
   for (;;) {
-    wall = WallNow();
+    uint64_t wall = WallNow();
     if (wall >= target) return until;
     // Input wakes the machine at the virtual time the wall clock has reached.
     if (page_has_events() || page_sleep(static_cast<double>(target - wall) / 1e6))

@@ -40,7 +40,6 @@ class WebHost : public pc::Host {
   uint64_t WallNow() const;
 
   hostcommon::Pacer pacer_;
-  bool paced_ = false;
   hostcommon::InputFeed input_;
   uint64_t shownSerial_ = UINT64_MAX;
   // lumo-headless's `wait`: the program is idle with nothing pending, and a frame has shown it.

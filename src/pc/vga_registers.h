@@ -143,4 +143,8 @@ inline constexpr uint8_t kComponentBits = 0x3F;  // 6-bit red, green, blue
 inline constexpr uint8_t kStateRead = 0x03;      // 3C7h read: a read index was set last
 }  // namespace dac
 
+// The port range the adapter answers on the bus.
+inline constexpr uint16_t kFirstPort = 0x3C0;
+inline constexpr uint16_t kLastPort = 0x3DF;
+
 }  // namespace pc::vga_reg

@@ -1,6 +1,7 @@
 /* bench/run's look at the desktop reader from outside: preloaded into lumo, it notes the
- * monotonic time of every SDL_RenderPresent (the moment a picture goes to the window) as one
- * line of nanoseconds in the file $LUMO_PRESENT_LOG, then lets SDL present as usual.
+ * wall-clock time of every SDL_RenderPresent (the moment a picture goes to the window) as one
+ * line of nanoseconds since the epoch in the file $LUMO_PRESENT_LOG (comparable with the
+ * shell's $EPOCHREALTIME), then lets SDL present as usual.
  * Build: cc -O2 -shared -fPIC -o present_log.so present_log.c -ldl */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -22,7 +23,7 @@ void SDL_RenderPresent(void* renderer) {
   }
   if (fd >= 0) {
     struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(CLOCK_REALTIME, &t);
     char line[32];
     int n = snprintf(line, sizeof line, "%lld\n", (long long)t.tv_sec * 1000000000LL + t.tv_nsec);
     if (write(fd, line, (size_t)n) < 0) {

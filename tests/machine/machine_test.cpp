@@ -169,6 +169,28 @@ TEST(IdlePoint, WaitingProgramJumpsToTheNextFrameOrHostEvent) {
   EXPECT_EQ(r.m.Now(), wake);
 }
 
+TEST(IdlePoint, HostThatDoesNotFollowIdleFramesSleepsUntilSomethingIsDue) {
+  Rig r;
+  r.host.followsIdleFrames = false;
+  pc::Regs regs;
+  r.m.Int(0x28, regs);  // the first frame is drawn
+  uint64_t frames = r.m.FrameNumber(), presented = r.host.presented;
+  const uint64_t wake = r.m.Now() + 100'000'000;
+  r.host.onService = [&](pc::Machine&, uint64_t, bool) { return wake; };
+  r.m.Int(0x28, regs);
+  EXPECT_EQ(r.m.Now(), wake);  // through seven frames that show nothing new, at once
+  EXPECT_EQ(r.m.FrameNumber(), frames + 7);
+  EXPECT_EQ(r.host.presented, presented + 7);  // each of them still handed over
+
+  r.host.onService = nullptr;
+  r.m.VideoWrite(0, 1);  // a changed picture is shown at the next retrace
+  frames = r.m.FrameNumber();
+  r.m.Int(0x28, regs);
+  EXPECT_EQ(r.m.FrameNumber(), frames + 1);
+  r.m.Int(0x28, regs);  // nothing due: a second at most
+  EXPECT_EQ(r.m.FrameNumber(), frames + 1 + 70);
+}
+
 TEST(IdlePoint, PollThatSawAHeldButtonGoesOnOnceAFrame) {
   Rig r;
   pc::Regs regs;

@@ -22,6 +22,7 @@ class TestHost : public pc::Host {
     if (onService) return onService(machine, now, idle);
     return UINT64_MAX;
   }
+  bool FollowsIdleFrames() const override { return followsIdleFrames; }
   void Stdout(const uint8_t* data, size_t size) override { out.append(reinterpret_cast<const char*>(data), size); }
   void Audio(const int16_t* samples, size_t frames) override {
     audio.insert(audio.end(), samples, samples + frames * 2);
@@ -34,6 +35,7 @@ class TestHost : public pc::Host {
   pc::Frame last;
   uint64_t presented = 0;
   uint64_t idles = 0;
+  bool followsIdleFrames = true;
   std::function<void(const pc::Frame&)> onFrame;
   // Lets a test drive input: called at every frame start and idle point.
   std::function<uint64_t(pc::Machine&, uint64_t, bool)> onService;

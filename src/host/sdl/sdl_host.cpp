@@ -254,7 +254,10 @@ uint64_t SdlHost::Sync(uint64_t now, uint64_t until) {
     lastPumpWall_ = WallNow();
     if (got == 1) {
       bool input = Wanted(e);
-      if (input) events_.push_back(e);
+      if (input) {
+        events_.push_back(e);
+        eventsWall_ = WallNow();
+      }
       input = Drain() || input;
       // Input wakes the machine at the virtual time the wall clock has reached.
       if (input) return std::clamp(pacer_.VirtualFor(WallNow()), now, until);

@@ -136,6 +136,7 @@ class SdlHost : public pc::Host {
 
   uint64_t lastPumpWall_ = 0;
   std::deque<SDL_Event> events_;
+  uint64_t eventsWall_ = 0;  // when the latest of them was taken
   hostcommon::InputFeed input_{SdlKeyCodes()};
   ScreenPoint mouse_{kScreenWidth / 2, kScreenHeight / 2, false};
   bool cursorShown_ = true;

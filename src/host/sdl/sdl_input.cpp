@@ -41,6 +41,7 @@ bool SdlHost::Drain() {
     events_.push_back(e);
     any = true;
   }
+  if (any) eventsWall_ = lastPumpWall_;
   return any;
 }
 
@@ -71,12 +72,16 @@ uint64_t SdlHost::Service(pc::Machine& machine, uint64_t now, bool idle) {
   // Right after a look (the same frame's other call), SDL has nothing new; what arrives in
   // between wakes Sync, which takes it.
   if (WallNow() - lastPumpWall_ >= kPumpGapNs) Drain();
-  while (!events_.empty()) {
+  // Events go to the machine at its time for the moment they were taken, not earlier: after a
+  // sleep the machine first passes the frames it slept through, in which nothing came.
+  const uint64_t due = events_.empty() ? 0 : pacer_.VirtualFor(eventsWall_);
+  while (!events_.empty() && now >= due) {
     SDL_Event e = events_.front();
     events_.pop_front();
     Handle(machine, e, now);
   }
   uint64_t next = input_.Service(machine, now);
+  if (!events_.empty()) next = std::min(next, due);
   uint64_t wall = WallNow();
   if (CanDraw(wall)) Draw(wall);
   return next;

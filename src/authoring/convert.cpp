@@ -144,7 +144,7 @@ std::string ConvertersHelp() {
     out += "  " + c.kind + std::string(c.kind.size() < 9 ? 9 - c.kind.size() : 1, ' ') + c.what +
            "\n";
     for (const ConverterOption& o : c.options)
-      out += "      " + o.name + std::string(o.name.size() < 9 ? 9 - o.name.size() : 1, ' ') +
+      out += "      " + o.name + std::string(o.name.size() < 10 ? 10 - o.name.size() : 1, ' ') +
              o.what + "\n";
   }
   return out;

@@ -153,7 +153,7 @@ std::string Value(const OptionValue& v) {
 
 std::string ManifestHelp() {
   return "The manifest (TOML), paths relative to its folder:\n"
-         "  stub = \"stub.exe\"        optional: the program before the archive (default: our own)\n"
+         "  stub = \"stub.exe\"         optional: the program before the archive (default: our own)\n"
          "  directory_at = N          optional: pad the stub so the directory starts at N\n"
          "  check_names = false       optional: store entry names byte for byte, unchecked\n"
          "  [[entry]]                 one for each entry, in directory order:\n"

@@ -116,10 +116,3 @@ void CopyVideo(Program& p, uint16_t from, uint16_t to, uint16_t count) {
 }
 
 }  // namespace lumo
-
-namespace lumo {
-
-uint8_t ReadVideoByte(Program& p, uint16_t offset) { return p.m.VideoRead(offset); }
-void StoreVideoByte(Program& p, uint16_t offset, uint8_t value) { p.m.VideoWrite(offset, value); }
-
-}  // namespace lumo

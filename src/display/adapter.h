@@ -30,7 +30,10 @@ namespace lumo {
 
 // Bare accesses of the video window, for the places that move latches on their own terms (the
 // software pointer's save and restore) or work a byte a pixel (the 256-colour title pictures).
-uint8_t ReadVideoByte(Program& p, uint16_t offset);
-void StoreVideoByte(Program& p, uint16_t offset, uint8_t value);
+// Inline: the title pictures take one call a pixel.
+inline uint8_t ReadVideoByte(Program& p, uint16_t offset) { return p.m.VideoRead(offset); }
+inline void StoreVideoByte(Program& p, uint16_t offset, uint8_t value) {
+  p.m.VideoWrite(offset, value);
+}
 
 }  // namespace lumo

@@ -75,7 +75,7 @@ uint8_t Machine::In(uint16_t port) {
     case ports::kPicMask:
       return pic_.ReadMask();
     default:
-      if (port >= 0x3C0 && port <= 0x3DF) return vga_.In(port, now_);
+      if (port >= vga_reg::kFirstPort && port <= vga_reg::kLastPort) return vga_.In(port, now_);
       return 0xFF;
   }
 }
@@ -95,7 +95,7 @@ void Machine::Out(uint16_t port, uint8_t value) {
       keyboard_.WriteControl(value);
       break;
     default:
-      if (port >= 0x3C0 && port <= 0x3DF) {
+      if (port >= vga_reg::kFirstPort && port <= vga_reg::kLastPort) {
         vga_.Out(port, value, now_);
         if (vga_.TimingChanges() != timingChanges_) FollowBeam();
       }

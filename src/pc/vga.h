@@ -175,7 +175,7 @@ class Vga {
   // so the beam goes on from where it was.
   BeamTiming DeriveTiming() const;
   void RetimeBeam(uint64_t now);
-  uint64_t BeamDotAt(uint64_t t) const;     // dots since the anchor's frame start
+  uint64_t BeamDotAt(uint64_t t) const;      // dots since the anchor's frame start
   uint64_t TimeOfBeamDot(uint64_t d) const;  // the first time BeamDotAt reaches d
   uint8_t StatusAt(uint32_t line, uint32_t x) const;
 
@@ -183,16 +183,16 @@ class Vga {
   enum class Kind { Text, Planar, Colour256 };
   struct Picture {
     Kind kind;
-    uint32_t columns;    // character clocks a displayed line
+    uint32_t columns;  // character clocks a displayed line
     uint32_t width, height;
-    uint32_t repeat;     // scan lines a frame row stands for (graphics: the line doubling)
-    uint32_t perRow;     // scan lines before the address counter moves on a row
-    uint32_t doubled;    // 2 when every scan line is shown twice
-    uint32_t charWidth, charHeight;  // text
+    uint32_t repeat;   // scan lines a frame row stands for (graphics: the line doubling)
+    uint32_t perRow;   // scan lines before the address counter moves on a row
+    uint32_t doubled;  // 2 when every scan line is shown twice
+    uint32_t charWidth, charHeight;    // text
     uint32_t start, rowStep, compare;  // CRTC address counter units; compare in scan lines
-    uint32_t addressShift;  // 0 byte, 1 word, 2 doubleword addressing
-    uint32_t wrapBit;       // word mode: the counter bit that becomes address bit 0
-    uint32_t pan;           // pixels, horizontal pel panning
+    uint32_t addressShift;             // 0 byte, 1 word, 2 doubleword addressing
+    uint32_t wrapBit;                  // word mode: the counter bit that becomes address bit 0
+    uint32_t pan;                      // pixels, horizontal pel panning
     // The address counter at the start of frame row y, and for text the scan line within its
     // character row.
     uint32_t RowCounter(uint32_t y, uint32_t* glyphLine = nullptr) const;
@@ -264,9 +264,9 @@ class Vga {
   const uint8_t* shownPixels_ = nullptr;
   uint32_t shownColumns_ = 0;
   std::array<uint64_t, 16> shownColours_{};
-  std::vector<uint32_t> shownAddress_;  // per frame row
-  std::vector<uint8_t> shownBytes_;     // per frame row, GatherLine's
-  std::vector<uint8_t> shownBytesKnown_;   // shownBytes_ holds what the row shows
+  std::vector<uint32_t> shownAddress_;    // per frame row
+  std::vector<uint8_t> shownBytes_;       // per frame row, GatherLine's
+  std::vector<uint8_t> shownBytesKnown_;  // shownBytes_ holds what the row shows
 };
 
 }  // namespace pc

@@ -25,6 +25,7 @@ struct ModeTable {
 // at 0 and registers 0-7 write-protected (11h bit 7). The beam's timing follows from the
 // registers: 03h 28.322 MHz, 9-dot characters, 449 lines, 400 shown; 10h and 13h 25.175 MHz,
 // 449 lines, 350 and 400 shown; 12h 525 lines, 480 shown, 59.94 frames a second.
+// clang-format off
 constexpr std::array<ModeTable, 4> kModes = {{
     // 80x25 text, 400 lines, 16-line characters at B800h
     {0x03, 80, 25,
@@ -63,6 +64,7 @@ constexpr std::array<ModeTable, 4> kModes = {{
        0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x41, 0x00, 0x0F, 0x00, 0x00},
       {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF}}},
 }};
+// clang-format on
 
 constexpr uint8_t kBlank = 0x20, kGreyOnBlack = 0x07;
 constexpr uint32_t kTextCells = 0x4000;  // the 32 KiB at B800h, a word a cell
@@ -212,7 +214,8 @@ void VideoBios::SetCursor(uint8_t row, uint8_t column, uint64_t now) {
 
 void VideoBios::Teletype(uint8_t c, uint64_t now) {
   const uint32_t columns = Columns(), rows = Rows();
-  uint32_t row = std::min(CursorRow() + 0u, rows - 1), column = std::min(CursorColumn() + 0u, columns - 1);
+  uint32_t row = std::min<uint32_t>(CursorRow(), rows - 1);
+  uint32_t column = std::min<uint32_t>(CursorColumn(), columns - 1);
   switch (c) {
     case 0x07:  // bell
       return;

@@ -98,24 +98,24 @@ inline constexpr uint8_t kMaxScanLineCompare9 = 0x40;  // line compare bit 9
 inline constexpr uint8_t kMaxScanLineDouble = 0x80;    // every scan line shown twice
 inline constexpr int kCursorStart = 0x0A;              // bits 0-4: first scan line of the cursor
 inline constexpr uint8_t kCursorOff = 0x20;
-inline constexpr int kCursorEnd = 0x0B;          // bits 0-4: last scan line of the cursor
-inline constexpr int kStartAddressHigh = 0x0C;   // display start, high byte
-inline constexpr int kStartAddressLow = 0x0D;    // display start, low byte
-inline constexpr int kCursorHigh = 0x0E;         // cursor location, high byte
-inline constexpr int kCursorLow = 0x0F;          // cursor location, low byte
-inline constexpr int kRetraceStart = 0x10;       // bits 0-7 of the first retrace line
+inline constexpr int kCursorEnd = 0x0B;         // bits 0-4: last scan line of the cursor
+inline constexpr int kStartAddressHigh = 0x0C;  // display start, high byte
+inline constexpr int kStartAddressLow = 0x0D;   // display start, low byte
+inline constexpr int kCursorHigh = 0x0E;        // cursor location, high byte
+inline constexpr int kCursorLow = 0x0F;         // cursor location, low byte
+inline constexpr int kRetraceStart = 0x10;      // bits 0-7 of the first retrace line
 inline constexpr int kRetraceEnd = 0x11;
 inline constexpr uint8_t kRetraceEndLine = 0x0F;     // retrace ends where the line's low bits match
 inline constexpr uint8_t kRetraceEndProtect = 0x80;  // registers 0-7 read-only, but 07h bit 4
 inline constexpr int kProtectedLast = 0x07;
-inline constexpr int kDisplayEnd = 0x12;   // bits 0-7 of the displayed lines, less 1
-inline constexpr int kOffset = 0x13;       // memory distance of two lines, in words
+inline constexpr int kDisplayEnd = 0x12;  // bits 0-7 of the displayed lines, less 1
+inline constexpr int kOffset = 0x13;      // memory distance of two lines, in words
 inline constexpr int kUnderline = 0x14;
 inline constexpr uint8_t kUnderlineDoubleword = 0x40;  // addresses of four bytes (mode 13h)
 inline constexpr int kModeControl = 0x17;
 inline constexpr uint8_t kModeControlWrap = 0x20;  // word mode: counter bit 15, else 13, to bit 0
 inline constexpr uint8_t kModeControlByte = 0x40;  // byte addressing, else word
-inline constexpr int kLineCompare = 0x18;  // bits 0-7: after this line, memory from 0
+inline constexpr int kLineCompare = 0x18;          // bits 0-7: after this line, memory from 0
 }  // namespace crtc
 
 namespace attr {
@@ -129,7 +129,7 @@ inline constexpr uint8_t kModeControlGraphics = 0x01;      // pixels, else chara
 inline constexpr uint8_t kModeControlLineGraphics = 0x04;  // C0h-DFh: 9th dot repeats the 8th
 inline constexpr uint8_t kModeControlBlink = 0x08;         // attribute bit 7 blinks, else bright
 inline constexpr uint8_t kModeControl256 = 0x40;           // two 4-bit values make one pixel
-inline constexpr uint8_t kModeControlP54Select = 0x80;  // DAC index bits 4-5 from colour select
+inline constexpr uint8_t kModeControlP54Select = 0x80;     // DAC index bits 4-5 from colour select
 inline constexpr int kOverscan = 0x11;
 inline constexpr int kColourPlaneEnable = 0x12;  // bits 0-3: planes that reach the palette
 inline constexpr int kPanning = 0x13;            // bits 0-3: the picture moves left by pixels
@@ -142,5 +142,9 @@ namespace dac {
 inline constexpr uint8_t kComponentBits = 0x3F;  // 6-bit red, green, blue
 inline constexpr uint8_t kStateRead = 0x03;      // 3C7h read: a read index was set last
 }  // namespace dac
+
+// The port range the adapter answers on the bus.
+inline constexpr uint16_t kFirstPort = 0x3C0;
+inline constexpr uint16_t kLastPort = 0x3DF;
 
 }  // namespace pc::vga_reg

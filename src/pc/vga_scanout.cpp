@@ -78,14 +78,15 @@ Vga::Picture Vga::Format() const {
   p.compare = LineCompare();
   p.addressShift = (crtc_[crtc::kUnderline] & crtc::kUnderlineDoubleword) ? 2
                    : (crtc_[crtc::kModeControl] & crtc::kModeControlByte) ? 0
-                                                                           : 1;
+                                                                          : 1;
   p.wrapBit = (crtc_[crtc::kModeControl] & crtc::kModeControlWrap) ? 15 : 13;
   // Pel panning counts pixels; in 256 colours it moves by half pixels, of which whole ones
   // show; 9-dot text counts 8 as none and 0 as one.
   const uint32_t pan = attr_[attr::kPanning] & 0x0F;
   if (p.kind == Kind::Planar) p.pan = pan < 8 ? pan : 0;
   if (p.kind == Kind::Colour256) p.pan = pan < 8 ? pan / 2 : 0;
-  if (p.kind == Kind::Text) p.pan = p.charWidth == 9 ? (pan < 8 ? pan + 1 : 0) : (pan < 8 ? pan : 0);
+  if (p.kind == Kind::Text)
+    p.pan = p.charWidth == 9 ? (pan < 8 ? pan + 1 : 0) : (pan < 8 ? pan : 0);
   return p;
 }
 
@@ -256,7 +257,8 @@ void Vga::RenderText(const Picture& p, Frame& out) const {
       if (lineGraphics && ch >= 0xC0 && ch <= 0xDF) bits |= (bits >> 1) & 1;
       if (cursorLine && c == cursorAt) bits = 0x1FF;
       const uint64_t ink = colours.rgb[fg], paper = colours.rgb[bg];
-      for (uint32_t x = 0; x < p.charWidth; ++x, dst += 3) PutRgb(dst, (bits & (0x100 >> x)) ? ink : paper);
+      for (uint32_t x = 0; x < p.charWidth; ++x, dst += 3)
+        PutRgb(dst, (bits & (0x100 >> x)) ? ink : paper);
     }
     std::memcpy(line, row.data() + p.pan * 3, size_t{p.width} * 3);
   }

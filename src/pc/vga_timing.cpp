@@ -44,9 +44,9 @@ BeamTiming Vga::DeriveTiming() const {
     return low | ((overflow & bit8) ? 0x100u : 0u) | ((overflow & bit9) ? 0x200u : 0u);
   };
   b.lines = tenBits(crtc_[crtc::kVerticalTotal], crtc::kOverflowTotal8, crtc::kOverflowTotal9) + 2;
-  b.displayed = std::min(tenBits(crtc_[crtc::kDisplayEnd], crtc::kOverflowDisplayEnd8,
-                                 crtc::kOverflowDisplayEnd9) + 1,
-                         b.lines);
+  b.displayed = std::min(
+      tenBits(crtc_[crtc::kDisplayEnd], crtc::kOverflowDisplayEnd8, crtc::kOverflowDisplayEnd9) + 1,
+      b.lines);
   // A retrace programmed past the total would leave the monitor without sync; here the beam
   // then retraces on the frame's last line, so that frames still come.
   b.retraceStart = std::min(
@@ -148,7 +148,8 @@ uint8_t Vga::Status(uint64_t now) const {
   // A polling program reads again at once, and the machine then asks for the next change:
   // both are answered from this stretch.
   statusFrom_ = now;
-  statusUntil_ = TimeOfBeamDot(std::min(base + line * uint64_t{b.dotsPerLine} + x, dot + frameDots));
+  statusUntil_ =
+      TimeOfBeamDot(std::min(base + line * uint64_t{b.dotsPerLine} + x, dot + frameDots));
   statusValue_ = current;
   return current;
 }

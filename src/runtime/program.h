@@ -36,7 +36,7 @@ class Hardware {
 };
 
 // All of the program's variables, its data segment: defined at the top of the program, where
-// every unit's variables are known. The units below reach their own through Vars.
+// every unit's variables are known. The units below reach their own through VarsOf.
 struct State;
 
 // The running program: the machine as the program has it, and its data segment, which lives
@@ -97,8 +97,7 @@ Vars& VarsOf(Program& p) {
 }
 template <class Vars>
 const Vars& VarsOf(const Program& p) {
-  static_assert(DataEnd<Vars>() <= 65536, "the data segment is one 64 KiB segment");
-  return *std::launder(reinterpret_cast<const Vars*>(p.DataBytes() + DataAt<Vars>::offset));
+  return VarsOf<Vars>(const_cast<Program&>(p));
 }
 
 }  // namespace lumo

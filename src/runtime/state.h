@@ -12,7 +12,8 @@ struct RuntimeState {
   // Names and text handed to DOS must lie in the data segment.
   uint8_t DosName[256];
   uint8_t DosText[256];
-  // The exit steps registered so far, in the order of registration.
+  // The exit steps registered so far, in the order of registration; room for more than the
+  // program has.
   ExitStep ExitSteps[8];
   uint8_t ExitStepCount;
 };

@@ -1,7 +1,8 @@
 // The reader's behaviour on its issues, against what was recorded: a tour of the sample issue, one
-// of the demonstration issue and a run without the program file, through lumo-headless, compared by the frames shown in the
-// graphics modes (a hash each), the trace of software interrupts, standard output and the exit
-// code. Frames in text mode are listed but not compared: only their frame numbers count.
+// of the demonstration issue and a run without the program file, through lumo-headless, compared by
+// the frames shown in the graphics modes (a hash each), the trace of software interrupts, standard
+// output and the exit code. Frames in text mode are listed but not compared: only their frame
+// numbers count.
 //
 // After a change meant to alter any of this, record again and look at the difference:
 //   LUMO_GOLDEN_RECORD=1 build/bin/test_golden
@@ -57,9 +58,10 @@ std::string FrameList(const fs::path& dir) {
   for (const fs::path& f : files) {
     const long number = std::stol(f.stem().string().substr(6));  // frame-NNNNNN
     const RgbPicture p = ReadRgbPng(f);
-    const std::string key = GraphicsFrame(p) ? std::to_string(p.width) + 'x' +
-                                                   std::to_string(p.height) + ' ' + Hex(Fnv1a(p.rgb))
-                                             : "text";
+    const std::string key =
+        GraphicsFrame(p)
+            ? std::to_string(p.width) + 'x' + std::to_string(p.height) + ' ' + Hex(Fnv1a(p.rgb))
+            : "text";
     if (key != runKey || number != last + 1) {
       flush();
       runKey = key;
@@ -93,7 +95,8 @@ std::string FirstDifference(const std::string& want, const std::string& got) {
   std::istringstream a(want), b(got);
   std::string la, lb;
   for (int line = 1;; ++line) {
-    const bool ha = static_cast<bool>(std::getline(a, la)), hb = static_cast<bool>(std::getline(b, lb));
+    const bool ha = static_cast<bool>(std::getline(a, la)),
+               hb = static_cast<bool>(std::getline(b, lb));
     if (!ha && !hb) return "no difference";
     if (!ha || !hb || la != lb)
       return "line " + std::to_string(line) + ": recorded \"" + (ha ? la : "<end>") + "\", now \"" +

@@ -71,7 +71,7 @@ TEST(TextScreen, FatalMessagesStayOnTheScreen) {
     folder.issue = c.issue;
     MakeReaderFolder(dir.path(), folder);
     std::vector<std::string> args = {"--dir", dir.path().string(), "--record",
-                                      (dir / "frames").string()};
+                                     (dir / "frames").string()};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const CommandResult r = RunTool("lumo-headless", args);
     ASSERT_EQ(r.exitCode, c.exitCode) << r.err;
@@ -83,8 +83,8 @@ TEST(TextScreen, FatalMessagesStayOnTheScreen) {
     const std::vector<std::string> rows = Rows(r.out);
     ASSERT_GE(rows.size(), 2u);
     for (size_t row = 0; row + 1 < rows.size(); ++row)
-      EXPECT_TRUE(ShowsRow(last, static_cast<int>(row), rows[row])) << "row " << row << ": "
-                                                                      << rows[row];
+      EXPECT_TRUE(ShowsRow(last, static_cast<int>(row), rows[row]))
+          << "row " << row << ": " << rows[row];
   }
 }
 
@@ -93,8 +93,8 @@ TEST(TextScreen, AnOrderlyEndAddsNoFrame) {
   MakeReaderFolder(dir.path());
   WriteText(dir / "s", "wait\nkey esc\n");
   const CommandResult r =
-      RunTool("lumo-headless", {"--dir", dir.path().string(), "--record",
-                                (dir / "frames").string(), "--script", (dir / "s").string()});
+      RunTool("lumo-headless", {"--dir", dir.path().string(), "--record", (dir / "frames").string(),
+                                "--script", (dir / "s").string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const RgbPicture last = ReadRgbPng(Frames(dir / "frames").back());
   EXPECT_EQ(last.width, 640) << "the last frame is the reading screen's";

@@ -251,33 +251,37 @@ TEST_F(DesktopTest, AltEnterTwiceWithoutAWindowManagerGivesBackTheWholePicture) 
   Desktop d(x_, scratch_.path());
   std::string why;
   ASSERT_TRUE(d.Start(dir.path(), {"--mute", "--scale", "1"}, why)) << why;
-  std::this_thread::sleep_for(2s);  // the first title is on
   const sdlhost::Rect windowed = d.WindowRect();
   ASSERT_EQ(windowed.w, 640);
+  // Whether the screen shows lit rows from `top` to `bottom` (within 8) across the columns
+  // x0..x1, waited for: titles fade and the menu comes when it comes on a busy machine, and
+  // the menu's top and bottom rows are lit.
+  auto showsWhole = [&](int x0, int x1, int top, int bottom) {
+    for (int i = 0; i < 60; ++i) {
+      if (std::optional<util::PngImage> screen = d.ScreenImage()) {
+        auto [first, last] = LitRows(*screen, x0, x1);
+        if (first >= top && first <= top + 8 && last <= bottom && last >= bottom - 8) return true;
+      }
+      std::this_thread::sleep_for(250ms);
+    }
+    return false;
+  };
+  ASSERT_TRUE(
+      showsWhole(windowed.x, windowed.x + windowed.w, windowed.y, windowed.y + windowed.h - 1));
   auto settle = [&](auto done) {
     for (int i = 0; i < 100 && !done(); ++i) std::this_thread::sleep_for(50ms);
-    std::this_thread::sleep_for(500ms);  // and drawn
   };
   d.Key("alt+Return");
   settle([&] { return d.WindowRect().w == 1024; });
   EXPECT_EQ(d.WindowRect(), (sdlhost::Rect{0, 0, 1024, 768}));
-  std::optional<util::PngImage> full = d.ScreenImage();
-  ASSERT_TRUE(full);
   // 1024x768 is 4:3: the picture fills it from the top row to the bottom one.
-  auto [top, bottom] = LitRows(*full, 0, full->width);
-  EXPECT_LE(top, 8);
-  EXPECT_GE(bottom, 768 - 8);
+  EXPECT_TRUE(showsWhole(0, 1024, 0, 767));
 
   d.Key("alt+Return");
   settle([&] { return d.WindowRect().w == 640; });
   EXPECT_EQ(d.WindowRect(), windowed);
-  std::optional<util::PngImage> back = d.ScreenImage();
-  ASSERT_TRUE(back);
-  auto [top2, bottom2] = LitRows(*back, windowed.x, windowed.x + windowed.w);
-  EXPECT_GE(top2, windowed.y);
-  EXPECT_LE(top2, windowed.y + 8);
-  EXPECT_LE(bottom2, windowed.y + windowed.h - 1);
-  EXPECT_GE(bottom2, windowed.y + windowed.h - 8);
+  EXPECT_TRUE(
+      showsWhole(windowed.x, windowed.x + windowed.w, windowed.y, windowed.y + windowed.h - 1));
   ASSERT_TRUE(d.RequestClose());
   EXPECT_EQ(d.Wait(20s), std::optional<int>(0));
 }

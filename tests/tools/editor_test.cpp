@@ -126,6 +126,9 @@ TEST(NewIssue, MessagesSayWhatToDo) {
       {"an option a converter does not take", [] {},
        {"convert", "picture", "i/art/logo.png", "-o", "x.raw", "--option", "colour=3"}, 1,
        {"takes no option \"colour\" (it takes width, height, count, palette)"}},
+      {"typographic characters in titles are taken by their nearest, and said so",
+       [&] { Replace(dir / "i/contents.toml", "\"Słowo wstępne\"", "\"„Słowo” wstępne\""); },
+       build, 0, {"warning: i/contents.toml: typographic characters that code page 852 lacks („”)"}},
       {"build --help lists the keys and every converter's options", [] {}, {"build", "--help"}, 0,
        {"name_bytes", "directory_at", "picture ", "count ", "articles ", "up to 20"}},
   };
@@ -138,7 +141,10 @@ TEST(NewIssue, MessagesSayWhatToDo) {
     for (const std::string& part : c.says)
       EXPECT_NE((r.out + r.err).find(part), std::string::npos)
           << c.what << ": " << part << "\n" << r.out << r.err;
-    EXPECT_FALSE(fs::exists(dir / "o")) << c.what;
+    if (c.exitCode != 0) {
+      EXPECT_FALSE(fs::exists(dir / "o")) << c.what;
+    }
+    fs::remove_all(dir / "o");
   }
 
   // Options on the command line as in the manifest: a logo at another size, its palette given.

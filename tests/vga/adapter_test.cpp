@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "pc/frame.h"
 #include "pc/interrupts.h"
@@ -184,14 +185,14 @@ TEST(VgaAdapter, PictureFormatFromTheRegisters) {
   const Case kCases[] = {
       {"16 colours: pel panning 1 moves the picture one pixel left", 0x10,
        [](Rig& r) { r.Attribute(0x13, 1); }, 640, 350, 1, 0, 350, 0},
-      {"16 colours: pel panning 8 is none", 0x10, [](Rig& r) { r.Attribute(0x13, 8); }, 640, 350,
-       0, 0, 350, 0},
-      {"mode 12h: start address 80 is one line on", 0x12,
-       [](Rig& r) { r.Crtc(0x0D, 80); }, 640, 480, 0, 0, 479, 1},
-      {"mode 13h: start address 1 starts four pixels on", 0x13,
-       [](Rig& r) { r.Crtc(0x0D, 1); }, 320, 200, 4, 0, 200, 0},
-      {"mode 13h: pel panning 2 is one pixel", 0x13, [](Rig& r) { r.Attribute(0x13, 2); }, 320,
-       200, 1, 0, 200, 0},
+      {"16 colours: pel panning 8 is none", 0x10, [](Rig& r) { r.Attribute(0x13, 8); }, 640, 350, 0,
+       0, 350, 0},
+      {"mode 12h: start address 80 is one line on", 0x12, [](Rig& r) { r.Crtc(0x0D, 80); }, 640,
+       480, 0, 0, 479, 1},
+      {"mode 13h: start address 1 starts four pixels on", 0x13, [](Rig& r) { r.Crtc(0x0D, 1); },
+       320, 200, 4, 0, 200, 0},
+      {"mode 13h: pel panning 2 is one pixel", 0x13, [](Rig& r) { r.Attribute(0x13, 2); }, 320, 200,
+       1, 0, 200, 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -256,9 +257,10 @@ TEST(VgaAdapter, MemoryMapSelectMovesTheWindow) {
     uint16_t segment;
     uint32_t size;
   };
-  const Case kCases[] = {
-      {0x01, 0xA000, 0x20000}, {0x05, 0xA000, 0x10000}, {0x09, 0xB000, 0x8000},
-      {0x0D, 0xB800, 0x8000}};
+  const Case kCases[] = {{0x01, 0xA000, 0x20000},
+                         {0x05, 0xA000, 0x10000},
+                         {0x09, 0xB000, 0x8000},
+                         {0x0D, 0xB800, 0x8000}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.misc);
     Rig r;
@@ -271,6 +273,41 @@ TEST(VgaAdapter, MemoryMapSelectMovesTheWindow) {
     EXPECT_EQ(r.m->VideoRead(0x7FFF), 0x12);
     EXPECT_EQ(r.m->VideoRead(0x8000), c.size > 0x8000 ? 0x34 : 0xFF) << "past a 32 KiB window";
   }
+}
+
+// The BIOS's teletype on the text screen: characters at the cursor, backspace, carriage
+// return, line feed, the wrap at column 80 and the scroll at the last row.
+TEST(VgaAdapter, TeletypeWritesScrollsAndMovesTheCursor) {
+  Rig r;
+  auto type = [&](const std::string& text) {
+    for (char c : text) {
+      pc::Regs q;
+      q.ax = static_cast<uint16_t>(0x0E00 | static_cast<uint8_t>(c));
+      r.m->Int(0x10, q);
+    }
+  };
+  auto row = [&](int y) {
+    std::string s;
+    for (int x = 0; x < 80; ++x)
+      s.push_back(static_cast<char>(r.m->vga().Plane(0)[2 * (80 * y + x)]));
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+  };
+  for (int i = 10; i < 36; ++i) {
+    const char line[] = {
+        'L', static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10), '\r', '\n', 0};
+    type(line);
+  }
+  EXPECT_EQ(row(0), "L12") << "two lines scrolled away";
+  EXPECT_EQ(row(23), "L35");
+  EXPECT_EQ(row(24), "");
+  type(std::string(81, 'x') + "ab\bc");
+  EXPECT_EQ(row(23), std::string(80, 'x'));
+  EXPECT_EQ(row(24), "xac");
+  pc::Regs q;
+  q.ax = 0x0300;
+  r.m->Int(0x10, q);
+  EXPECT_EQ(q.dx, 24 << 8 | 3) << "row 24, column 3";
+  EXPECT_EQ(r.m->vga().Crtc(0x0E) << 8 | r.m->vga().Crtc(0x0F), 24 * 80 + 3) << "the cursor shown";
 }
 
 }  // namespace

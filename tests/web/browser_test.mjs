@@ -5,13 +5,15 @@
 //   node --experimental-websocket browser_test.mjs SITE LUMO_HEADLESS
 //
 // SITE is the built page (build-web/site, with the sample issue in issue/). Chromium is the
-// one on PATH, or $LUMO_CHROMIUM.
-import { spawn, spawnSync } from 'node:child_process';
+// one on PATH, or $LUMO_CHROMIUM. LUMO_KEEP_SHOTS=DIR keeps the canvas of a point that differs
+// there, as raw RGB.
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
+
+import { openPage } from './chromium.mjs';
 
 const [siteArg, headless] = process.argv.slice(2);
 const site = siteArg && path.resolve(siteArg);
@@ -40,7 +42,7 @@ const tour = [
 
 // --- lumo-headless's frames -----------------------------------------------------------------
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumo-browser-'));
-process.on('exit', () => fs.rmSync(work, { recursive: true, force: true }));
+process.on('exit', () => fs.rmSync(work, { recursive: true, force: true, maxRetries: 10 }));
 const script = tour.map((c) => (c[0] === 'snap' ? `snap ${c[1]}.png` : c.join(' '))).join('\n');
 fs.writeFileSync(path.join(work, 'tour.script'), script + '\nkey esc\n');
 const run = spawnSync(headless, ['--dir', path.join(site, 'issue'), '--script',
@@ -82,82 +84,8 @@ function readPng(file) {
   return { width, height, rgb };
 }
 
-// --- the site and the browser ---------------------------------------------------------------
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-                '.wasm': 'application/wasm' };
-const server = http.createServer((req, res) => {
-  const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-  const file = path.join(site, name.endsWith('/') ? name + 'index.html' : name);
-  if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-    res.writeHead(404).end();
-    return;
-  }
-  res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-  fs.createReadStream(file).pipe(res);
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const url = `http://127.0.0.1:${server.address().port}/`;
-
-function findChromium() {
-  if (process.env.LUMO_CHROMIUM) return process.env.LUMO_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const p = path.join(dir, name);
-      if (fs.existsSync(p)) return p;
-    }
-  }
-  throw new Error('no chromium on PATH (set LUMO_CHROMIUM)');
-}
-const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-  `--user-data-dir=${path.join(work, 'profile')}`, '--remote-debugging-port=0',
-  '--window-size=1280,1000', 'about:blank'];
-// Chromium will not start as root inside its sandbox; nobody else needs it turned off.
-if (process.getuid?.() === 0) flags.unshift('--no-sandbox');
-const browser = spawn(findChromium(), flags, { stdio: ['ignore', 'ignore', 'pipe'] });
-const endpoint = await new Promise((resolve, reject) => {
-  let err = '';
-  browser.stderr.on('data', (d) => {
-    err += d;
-    const m = /DevTools listening on (ws:\S+)/.exec(err);
-    if (m) resolve(m[1]);
-  });
-  browser.on('exit', (code) => reject(new Error(`chromium ended (${code}): ${err}`)));
-});
-
-const ws = new WebSocket(endpoint);
-await new Promise((resolve) => ws.addEventListener('open', resolve));
-let nextId = 1;
-const pending = new Map();
-ws.addEventListener('message', (e) => {
-  const m = JSON.parse(e.data);
-  if (m.id && pending.has(m.id)) {
-    pending.get(m.id)(m);
-    pending.delete(m.id);
-  }
-});
-function send(method, params = {}, sessionId) {
-  const id = nextId++;
-  ws.send(JSON.stringify({ id, method, params, sessionId }));
-  return new Promise((resolve, reject) => pending.set(id, (m) => (m.error
-    ? reject(new Error(`${method}: ${m.error.message}`)) : resolve(m.result))));
-}
-const { targetId } = await send('Target.createTarget', { url: 'about:blank' });
-const { sessionId } = await send('Target.attachToTarget', { targetId, flatten: true });
-const page = (method, params) => send(method, params, sessionId);
-async function evaluate(expression) {
-  const r = await page('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true });
-  if (r.exceptionDetails) throw new Error(`${expression}: ${r.exceptionDetails.text}`);
-  return r.result.value;
-}
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-async function until(expression, what, ms = 20000) {
-  for (const end = Date.now() + ms; Date.now() < end; await sleep(20))
-    if (await evaluate(expression).catch(() => false)) return true;  // a page not loaded yet
-  throw new Error(`timed out waiting for ${what}`);
-}
-
 // --- the tour in the page -------------------------------------------------------------------
+const { url, call: page, evaluate, until, close } = await openPage(site, work);
 const keys = { down: ['ArrowDown', 40], up: ['ArrowUp', 38], left: ['ArrowLeft', 37],
                right: ['ArrowRight', 39], enter: ['Enter', 13], esc: ['Escape', 27] };
 async function key(name) {
@@ -184,7 +112,6 @@ async function canvas() {
 }
 
 try {
-  await page('Page.enable');
   const started = Date.now();
   await page('Page.navigate', { url });
   await until('lumo.firstFrameMs !== null', 'the first frame');
@@ -222,11 +149,7 @@ try {
 } catch (e) {
   check(false, e.message);
 } finally {
-  ws.close();
-  const gone = new Promise((resolve) => browser.on('exit', resolve));
-  browser.kill();
-  await gone;
-  server.close();
+  await close();
 }
 console.log(`${passes} passed, ${failures} failed`);
 process.exit(failures ? 1 : 0);

@@ -7,5 +7,5 @@ native=$(cd "$1" && pwd)
 jobs=${2:-$(nproc)}
 export NODE_PATH=/usr/share/nodejs  # emcc's optimiser finds acorn there
 emcmake cmake -S "$root" -B "$root/build-web" -DCMAKE_BUILD_TYPE=Release \
-  -DLUMO_NATIVE_BUILD="$native" >/dev/null
+  -DLUMO_NATIVE_BUILD="$native" 2>&1 >/dev/null | { grep -v '^configure: ' || true; } >&2
 cmake --build "$root/build-web" -j "$jobs"

@@ -27,6 +27,7 @@ class WebHost : public pc::Host {
   void Stdout(const uint8_t* data, size_t size) override;
   void Note(const std::string& text) override;
   bool WantsAudio() const override { return false; }  // the page plays the module itself
+  bool FollowsIdleFrames() const override { return false; }
   bool PlayModule(const std::vector<uint8_t>& module, const pc::MusicSettings& settings) override;
   void StopModule() override;
 

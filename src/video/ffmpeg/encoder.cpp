@@ -12,7 +12,6 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -75,7 +74,36 @@ class FfmpegEncoder : public Encoder {
     av_packet_free(&packet);
   }
 
+  void AddFrame(const pc::Frame& frame) override {
+    if (!Unchanged(frame)) {
+      last.width = frame.width;
+      last.height = frame.height;
+      last.rgb = frame.rgb;
+      haveLast = true;
+      // The encoder may still hold the picture it was given last.
+      Check(av_frame_make_writable(picture), "out of memory");
+      Convert(frame);
+    }
+    last.serial = frame.serial;
+    picture->pts = videoPts++;
+    Encode(videoCodec, videoStream, picture);
+  }
+
   void AddAudio(const int16_t* samples, size_t frames) override { QueueSound(samples, frames); }
+
+  void Finish() override {
+    if (finished) return;
+    finished = true;
+    QueueSound(nullptr, 0);
+    if (int left = av_audio_fifo_size(fifo); left > 0) {
+      EncodeSound(smallLastFrame ? left : audioFrameSize);
+    }
+    Encode(audioCodec, audioStream, nullptr);
+    Encode(videoCodec, videoStream, nullptr);
+    Check(av_write_trailer(mux), "cannot write");
+    int result = avio_closep(&mux->pb);
+    Check(result, "cannot write");
+  }
 
  private:
   fs::path target;
@@ -121,6 +149,7 @@ class FfmpegEncoder : public Encoder {
   void OpenVideo() {
     const AVCodec* codec = FindEncoder(codecs.video);
     videoCodec = avcodec_alloc_context3(codec);
+    if (!videoCodec) Fail("out of memory");
     AVCodecContext* c = videoCodec;
     c->width = width;
     c->height = height;
@@ -161,6 +190,8 @@ class FfmpegEncoder : public Encoder {
     videoStream = avformat_new_stream(mux, nullptr);
     if (!videoStream) Fail("out of memory");
     videoStream->time_base = c->time_base;
+    // Matroska would keep the rate as a frame's duration in whole nanoseconds, rounded; without
+    // it, players and ffprobe take the exact rate from H.264's own timing.
     if (format != Format::Mkv) videoStream->avg_frame_rate = c->framerate;
     videoStream->sample_aspect_ratio = c->sample_aspect_ratio;
     Check(avcodec_parameters_from_context(videoStream->codecpar, c), "video stream");
@@ -196,6 +227,7 @@ class FfmpegEncoder : public Encoder {
   void OpenAudio() {
     const AVCodec* codec = FindEncoder(codecs.audio);
     audioCodec = avcodec_alloc_context3(codec);
+    if (!audioCodec) Fail("out of memory");
     AVCodecContext* c = audioCodec;
     c->sample_rate = settings.audioRate;
     if (codec->supported_samplerates) {
@@ -270,23 +302,6 @@ class FfmpegEncoder : public Encoder {
     }
   }
 
- public:
-  void AddFrame(const pc::Frame& frame) override {
-    if (!Unchanged(frame)) {
-      last.width = frame.width;
-      last.height = frame.height;
-      last.rgb = frame.rgb;
-      haveLast = true;
-      // The encoder may still hold the picture it was given last.
-      Check(av_frame_make_writable(picture), "out of memory");
-      Convert(frame);
-    }
-    last.serial = frame.serial;
-    picture->pts = videoPts++;
-    Encode(videoCodec, videoStream, picture);
-  }
-
- private:
   bool Unchanged(const pc::Frame& frame) const {
     if (!haveLast || frame.width != last.width || frame.height != last.height) return false;
     if (frame.serial != 0 && frame.serial == last.serial) return true;
@@ -321,13 +336,17 @@ class FfmpegEncoder : public Encoder {
     const int w = kStreamWidth * k;
     for (int y = 0; y < kStreamHeight; ++y, in += inStride) {
       uint8_t* first = out;
-      for (int x = 0; x < kStreamWidth; ++x) std::memset(first + x * k, in[x], k);
+      if (k == 1) {
+        std::memcpy(first, in, kStreamWidth);
+      } else {
+        for (int x = 0; x < kStreamWidth; ++x)
+          for (int j = 0; j < k; ++j) first[x * k + j] = in[x];
+      }
       out += outStride;
       for (int r = 1; r < k; ++r, out += outStride) std::memcpy(out, first, w);
     }
   }
 
- private:
   void EncodeSound(int samples) {
     av_frame_unref(sound);
     sound->nb_samples = samples;
@@ -361,21 +380,6 @@ class FfmpegEncoder : public Encoder {
       if (written < got) Fail("out of memory");
     }
     while (av_audio_fifo_size(fifo) >= audioFrameSize) EncodeSound(audioFrameSize);
-  }
-
- public:
-  void Finish() override {
-    if (finished) return;
-    finished = true;
-    QueueSound(nullptr, 0);
-    if (int left = av_audio_fifo_size(fifo); left > 0) {
-      EncodeSound(smallLastFrame ? left : audioFrameSize);
-    }
-    Encode(audioCodec, audioStream, nullptr);
-    Encode(videoCodec, videoStream, nullptr);
-    Check(av_write_trailer(mux), "cannot write");
-    int result = avio_closep(&mux->pb);
-    Check(result, "cannot write");
   }
 };
 

@@ -124,13 +124,13 @@ void Machine::Int(uint8_t vector, Regs& regs) {
         if (regs.ax == mouse_call::kReset) regs.ax = 0;  // no driver: reset finds none
         break;
       }
-      if (regs.ax == mouse_call::kReadState) {
+      {
+        const uint16_t function = regs.ax;
         mouse_->Interrupt(regs);
-        buttonSeen_ =
-            buttonSeen_ || (regs.bx & (mouse_call::kLeftButton | mouse_call::kRightButton)) != 0;
-        break;
+        if (function == mouse_call::kReadState &&
+            (regs.bx & (mouse_call::kLeftButton | mouse_call::kRightButton)))
+          buttonSeen_ = true;
       }
-      mouse_->Interrupt(regs);
       break;
     default:
       if (Resident* r = ResidentAt(vector)) r->Interrupt(*this, regs);

@@ -75,6 +75,7 @@ class Session {
     this.image = null;
     this.out = '';
     this.dead = false;
+    this.timer = 0;
   }
   push(event) {
     if (this.dead) return;
@@ -82,10 +83,14 @@ class Session {
     lumo.waiting = false;  // until the program has taken it and waits again
     if (this.wake) this.wake();
   }
+  // Another issue replaces this one: its sleep never ends, so the instance stays suspended
+  // and goes with its last reference.
   kill() {
     this.dead = true;
     this.events = [];
-    if (this.wake) this.wake = null;  // its sleep never ends: the instance stays suspended
+    clearTimeout(this.timer);
+    this.wake = null;
+    music.stop();
   }
   // --- the host's calls
   nextEvent() { return this.events.shift() || null; }
@@ -93,8 +98,8 @@ class Session {
   sleep(ms) {
     return new Promise((resolve) => {
       if (this.dead) return;
-      const timer = setTimeout(() => { this.wake = null; resolve(0); }, ms);
-      this.wake = () => { clearTimeout(timer); this.wake = null; resolve(1); };
+      this.timer = setTimeout(() => { this.wake = null; resolve(0); }, ms);
+      this.wake = () => { clearTimeout(this.timer); this.wake = null; resolve(1); };
     });
   }
   present(rgb, w, h) {

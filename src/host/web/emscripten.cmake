@@ -16,10 +16,15 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${LUMO_NODE} --no-experimental-fetch CACHE STR
 set(LUMO_BENCH OFF CACHE BOOL "" FORCE)
 set(LUMO_FUZZ_SMOKE OFF CACHE BOOL "" FORCE)
 
-# GoogleTest from Debian's sources, compiled for the browser's machine.
-set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# GoogleTest from Debian's sources (package googletest, ./setup --test), compiled for the
+# browser's machine; without them the page alone.
+if(EXISTS /usr/src/googletest/CMakeLists.txt)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+else()
+  set(LUMO_TESTS OFF)
+endif()
 
 # toml++ is headers only: Debian's, seen through a folder of its own so that no other host
 # header comes with it.

@@ -243,15 +243,8 @@ bool Desktop::Start(const fs::path& dir, const std::vector<std::string>& args, s
 }
 
 sdlhost::Size Desktop::WindowSize() {
-  Result r = Xdo({"getwindowgeometry", "--shell", window_});
-  sdlhost::Size s;
-  std::stringstream lines(r.out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.rfind("WIDTH=", 0) == 0) s.w = std::atoi(line.c_str() + 6);
-    if (line.rfind("HEIGHT=", 0) == 0) s.h = std::atoi(line.c_str() + 7);
-  }
-  return s;
+  const sdlhost::Rect r = WindowRect();
+  return {r.w, r.h};
 }
 
 sdlhost::Rect Desktop::WindowRect() {

@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"sharp", "nearest", "linear"}));
   app.add_flag("--no-mouse", noMouse, "run the machine without a mouse driver");
   app.add_flag("--mute", options.mute, "open no sound device");
-  app.add_option("--screenshots", screenshots, "folder for F12 screenshots and Ctrl+F12 recordings (default: here)");
+  app.add_option("--screenshots", screenshots,
+                 "folder for F12 screenshots and Ctrl+F12 recordings (default: here)");
   bool watch = false;
   app.add_flag("--watch", watch,
                "start the reader again whenever a file in DIR changes (lumo.prg, lumo.cfg, the "
@@ -155,8 +156,6 @@ int main(int argc, char** argv) {
   options.screenshots = screenshots;
   options.title = "lumo - " + IssueName(dir);
   options.icon = IconBeside(bin);
-  // Checked before the run, said after it: the program's own message comes first.
-  const bool noConfig = !Holds(dir, "lumo.cfg"), noIssue = !HoldsIssue(dir);
 
   if (!DisplayNamed()) return NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
   util::FolderState seen;
@@ -171,24 +170,26 @@ int main(int argc, char** argv) {
   pc::ProgramEnd end;
   for (;;) {
     seen = util::ReadFolderState(dir, false);
+    // Checked as this run starts, said when it ends: the program's own message comes first.
+    const bool noConfig = !Holds(dir, "lumo.cfg"), noIssue = !HoldsIssue(dir);
     pc::Machine machine(host, config);
     end = lumo::RunReader(machine);
     if (watch && end.reason == pc::EndReason::Stopped) {
       std::fprintf(stderr, "lumo: %s changed; reading it again\n", dir.c_str());
       continue;
     }
+    if (noConfig)
+      std::fprintf(stderr,
+                   "lumo: %s has no lumo.cfg, the reader's settings; lumo-setup %s writes one\n",
+                   dir.c_str(), dir.c_str());
+    else if (noIssue)
+      std::fprintf(stderr,
+                   "lumo: %s has no lumo.prg, the issue file; lumo-issue build makes one from "
+                   "an issue's sources\n",
+                   dir.c_str());
     // A message left on the text screen stays in the window until it is answered.
     if (end.reason == pc::EndReason::Exit && machine.PresentLastScreen()) host.HoldPicture();
     break;
   }
-  if (noConfig)
-    std::fprintf(stderr,
-                 "lumo: %s has no lumo.cfg, the reader's settings; lumo-setup %s writes one\n",
-                 dir.c_str(), dir.c_str());
-  else if (noIssue)
-    std::fprintf(stderr,
-                 "lumo: %s has no lumo.prg, the issue file; lumo-issue build makes one from an "
-                 "issue's sources\n",
-                 dir.c_str());
   return end.code;
 }

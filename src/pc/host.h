@@ -26,9 +26,10 @@ class Host {
   // timed event, or UINT64_MAX when it has none.
   virtual uint64_t Service(Machine& machine, uint64_t now, bool idle) = 0;
 
-  // Pacing to real time: block until the wall clock reaches virtual time `until`, or less when
-  // input arrives first; returns the virtual time reached (now <= result <= until). A headless
-  // host returns `until` at once.
+  // Pacing to real time: block until the wall clock reaches virtual time `until` (or a little
+  // before, for a host that lets the machine run ahead to show its pictures as soon as they are
+  // made), or less when input arrives first; returns the virtual time reached
+  // (now <= result <= until). A headless host returns `until` at once.
   virtual uint64_t Sync(uint64_t now, uint64_t until) {
     (void)now;
     return until;

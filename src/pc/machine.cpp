@@ -310,8 +310,8 @@ void Machine::StartFrame() {
     ++frame_.serial;             // a new picture: hosts need not compare pixels to know
     vga_.ClearDirty();
   }
-  // The sound up to the retrace goes out ahead of the wall clock; the picture when the wall
-  // clock reaches the retrace, as it does after an idle wait, so that the last picture of an
+  // The sound up to the retrace goes out ahead of the wall clock; the picture when the host's
+  // Sync has reached the retrace, as it does after an idle wait, so that the last picture of an
   // animation is not a frame later than the others.
   for (auto& [v, r] : residents_) r->Advance(*this, now_);
   // In the idle point the host has already slept past this frame.

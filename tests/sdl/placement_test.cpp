@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "host/common/pacing.h"
 
@@ -151,6 +152,38 @@ TEST(Pacer, SleepsAheadCatchesUpALittleAndLetsGoOfTheRest) {
   EXPECT_EQ(p.WallFor(1100 * kMs), 50'100 * kMs);
   p.Keep(1100 * kMs, 52'000 * kMs);  // 1.9 s behind (the process was stopped)
   EXPECT_EQ(p.WallFor(1100 * kMs), 52'000 * kMs - Pacer::kMaxLagNs);
+}
+
+TEST(Pacer, ShowsPicturesUpToTheLeadEarlyAndHandsInputToTheMachineNoEarlierThanItsTime) {
+  constexpr uint64_t kMs = 1'000'000;
+  constexpr uint64_t kLead = 28;
+  // 1000 ms of virtual time is due at 50'000 ms on the wall clock. The machine at `virt` waits
+  // for `until` from wall time `start`; input comes at wall time `input`. All in ms.
+  struct Case {
+    const char* what;
+    uint64_t lead, virt, until, start, input;
+    uint64_t ends;                      // the wait's end on the wall clock
+    std::optional<uint64_t> inputEnds;  // where the input ends it; nothing: the wait goes on
+  };
+  const Case cases[] = {
+      {"no lead: a frame waits for its retrace", 0, 1014, 1014, 50'000, 50'010, 50'014,
+       std::nullopt},
+      {"no lead: input in an idle wait", 0, 1000, 2000, 50'000, 50'500, 51'000, 1500},
+      {"a frame is shown the lead before its retrace, whatever comes", kLead, 1030, 1030, 50'000,
+       50'001, 50'002, std::nullopt},
+      {"so is the next frame's changed picture", kLead, 1020, 1030, 50'000, 50'001, 50'002, 1020},
+      {"a long idle wait ends on time", kLead, 1000, 2000, 50'000, 50'500, 51'000, 1500},
+      {"input while the machine is ahead reaches it at its own time", kLead, 1020, 2000, 50'000,
+       50'005, 51'000, 1020},
+  };
+  for (const Case& c : cases) {
+    Pacer p(c.lead * kMs);
+    p.Start(1000 * kMs, 50'000 * kMs);
+    EXPECT_EQ(p.WaitUntil(c.virt * kMs, c.until * kMs, c.start * kMs), c.ends * kMs) << c.what;
+    std::optional<uint64_t> want;
+    if (c.inputEnds) want = *c.inputEnds * kMs;
+    EXPECT_EQ(p.InputEnds(c.virt * kMs, c.until * kMs, c.input * kMs), want) << c.what;
+  }
 }
 
 TEST(AudioQueue, CushionAfterUnderrunAndAHardBound) {

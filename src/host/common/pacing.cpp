@@ -16,6 +16,19 @@ uint64_t Pacer::VirtualFor(uint64_t wall) const {
   return back > virtAnchor_ ? 0 : virtAnchor_ - back;
 }
 
+uint64_t Pacer::WaitEnd(uint64_t virt, uint64_t until) const {
+  const uint64_t due = WallFor(until);
+  if (until > virt && until - virt > leadNs_) return due;
+  return due > leadNs_ ? due - leadNs_ : 0;
+}
+
+std::optional<uint64_t> Pacer::InputEnds(uint64_t virt, uint64_t until, uint64_t wall) const {
+  if (until <= virt) return std::nullopt;
+  const uint64_t at = std::clamp(VirtualFor(wall), virt, until);
+  if (at == until) return std::nullopt;
+  return at;
+}
+
 void Pacer::Keep(uint64_t virt, uint64_t wall) {
   uint64_t due = WallFor(virt);
   if (wall > due && wall - due > kMaxLagNs) Start(virt, wall - kMaxLagNs);

@@ -3,6 +3,7 @@
 // policies can be checked without a window or a sound card.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace hostcommon {
 
@@ -10,9 +11,17 @@ namespace hostcommon {
 // ahead of the wall clock only by sleeping it off; when it falls behind (a slow frame, the
 // process stopped) it catches up at full speed for at most kMaxLagNs, and past that the tie is
 // moved, so that the machine does not race through seconds of missed time.
+//
+// A host may let the machine run up to a lead ahead: a wait no longer than the lead (a frame's
+// own, or the idle wait for the next frame's changed picture) ends that much before its time,
+// so that a picture is shown as soon as the machine has made it rather than when the wall
+// clock reaches its retrace. A longer wait (the program idle until something is due) ends on
+// time, so that input arriving while the machine sleeps finds it where the wall clock is.
 class Pacer {
  public:
   static constexpr uint64_t kMaxLagNs = 100'000'000;
+
+  explicit Pacer(uint64_t leadNs = 0) : leadNs_(leadNs) {}
 
   void Start(uint64_t virt, uint64_t wall) {
     virtAnchor_ = virt;
@@ -29,8 +38,17 @@ class Pacer {
   uint64_t WaitUntil(uint64_t virt, uint64_t until, uint64_t wall) {
     StartOnce(virt, wall);
     Keep(virt, wall);
-    return WallFor(until);
+    return WaitEnd(virt, until);
   }
+  // The wall time at which a wait from `virt` to `until` ends: until's own, or the lead before
+  // it for a wait no longer than the lead.
+  uint64_t WaitEnd(uint64_t virt, uint64_t until) const;
+  // Where input arriving at wall time `wall` ends a wait from `virt` to `until`: at the virtual
+  // time the wall clock stands for, but never before the machine's own time (it may be ahead by
+  // the lead) nor past the wait's end. Nothing where it cannot end the wait sooner (a frame's
+  // own wait): the picture then keeps its time, and the input reaches the machine at the same
+  // virtual time in the frame's Service.
+  std::optional<uint64_t> InputEnds(uint64_t virt, uint64_t until, uint64_t wall) const;
   // The wall time at which virtual time `virt` is due.
   uint64_t WallFor(uint64_t virt) const;
   // The virtual time the wall clock `wall` stands for.
@@ -40,6 +58,7 @@ class Pacer {
   void Keep(uint64_t virt, uint64_t wall);
 
  private:
+  uint64_t leadNs_;
   uint64_t virtAnchor_ = 0;
   uint64_t wallAnchor_ = 0;
   bool tied_ = false;

@@ -225,8 +225,8 @@ uint64_t SdlHost::WallNow() const {
                                    .count());
 }
 
-// The machine's clock held to the wall clock; the window drawn and its events gathered while
-// the machine waits.
+// The machine's clock held to the wall clock, up to kLeadNs ahead of it; the window drawn and
+// its events gathered while the machine waits.
 uint64_t SdlHost::Sync(uint64_t now, uint64_t until) {
   uint64_t target = pacer_.WaitUntil(now, until, WallNow());
   for (;;) {
@@ -253,8 +253,10 @@ uint64_t SdlHost::Sync(uint64_t now, uint64_t until) {
         eventsWall_ = WallNow();
       }
       input = Drain() || input;
-      // Input wakes the machine at the virtual time the wall clock has reached.
-      if (input) return std::clamp(pacer_.VirtualFor(WallNow()), now, until);
+      // Input wakes the machine at the virtual time the wall clock has reached; a frame's own
+      // wait goes on, so that input does not show the picture early.
+      if (input)
+        if (std::optional<uint64_t> at = pacer_.InputEnds(now, until, WallNow())) return *at;
     }
   }
 }

@@ -71,6 +71,14 @@ class SdlHost : public pc::Host {
 
  private:
   static constexpr int kAudioRate = 48000;
+  // How far ahead of the wall clock the machine may run: two of its frames (at 70.086 a
+  // second). Pictures are then shown as soon as the machine has made them, up to that much
+  // before their retraces' time, and still one a frame. A page turn's first moved picture comes
+  // at least two retraces and the page's drawing after the key (the slide's first step shows
+  // the spread where it was), so it comes two frames sooner and the slide keeps its pace; an
+  // animation whose first change comes within a frame of the input (a fade) shows that first
+  // step for less than a frame.
+  static constexpr uint64_t kLeadNs = 2 * 14'268'391;
   static constexpr size_t kSoundHistoryFrames = kAudioRate / 2;  // more than AudioLeadNs
 
   void OpenAudio();
@@ -129,7 +137,7 @@ class SdlHost : public pc::Host {
   bool drawPending_ = false;      // the window does not show shown_ yet
   uint64_t lastDrawWall_ = 0;
 
-  Pacer pacer_;
+  Pacer pacer_{kLeadNs};
   bool stopWanted_ = false;   // stopWhen said so; the next Service ends the run
   uint64_t lastStopAsk_ = 0;  // wall time of the last question
 

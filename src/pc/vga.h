@@ -63,16 +63,31 @@ class Vga {
     planes_[2][offset] = static_cast<uint8_t>(latches_ >> 16);
     planes_[3][offset] = static_cast<uint8_t>(latches_ >> 24);
   }
+  // `count` reads and writes as ReadMemory(from + k), WriteMemory(to + k, 0) make them, offsets
+  // wrapping at 64 KiB.
+  void MoveMemory(uint16_t from, uint16_t to, uint16_t count);
   // Where the adapter answers (graphics controller 6, memory map select): A000h, B000h or
   // B800h, and how many bytes from there.
   uint16_t WindowSegment() const;
   uint32_t WindowSize() const;
 
   // Input status at `now`: bit 0 display disabled (horizontal or vertical blank), bit 3 vertical
-  // retrace.
-  uint8_t Status(uint64_t now) const;
+  // retrace. A polling program looks again and again within one stretch of time in which the
+  // status stays the same: those looks are answered here.
+  uint8_t Status(uint64_t now) const {
+    if (now >= statusFrom_ && now < statusUntil_) return statusValue_;
+    return StatusAfterChange(now);
+  }
   // The first time after `now` at which bit 0 or bit 3 of the status changes.
-  uint64_t NextStatusChange(uint64_t now) const;
+  uint64_t NextStatusChange(uint64_t now) const {
+    Status(now);
+    return statusUntil_;
+  }
+  // A read of input status 1 (3DAh): the status; resets the attribute flip-flop.
+  uint8_t ReadInputStatus(uint64_t now) {
+    attrFlipFlop_ = false;
+    return Status(now);
+  }
   // The first start of a vertical retrace strictly after `now`.
   uint64_t NextRetraceStart(uint64_t now) const;
   // Moves on whenever the timing changes, so that the machine knows to look again when its
@@ -178,6 +193,10 @@ class Vga {
   uint64_t BeamDotAt(uint64_t t) const;      // dots since the anchor's frame start
   uint64_t TimeOfBeamDot(uint64_t d) const;  // the first time BeamDotAt reaches d
   uint8_t StatusAt(uint32_t line, uint32_t x) const;
+  // Where the status changes within a frame, for the timing of the moment (statusEdges_).
+  void FindStatusEdges();
+  // Status for a time outside the stretch of the last look: finds the stretch it falls in.
+  uint8_t StatusAfterChange(uint64_t now) const;
 
   // The picture's format, from the registers of the moment.
   enum class Kind { Text, Planar, Colour256 };
@@ -251,8 +270,18 @@ class Vga {
   // statusValue_, from the last look; a change of timing forgets it.
   mutable uint64_t statusFrom_ = 0, statusUntil_ = 0;
   mutable uint8_t statusValue_ = 0;
-  mutable uint64_t frameBase_ = 0;  // the beam dot where the frame of the last look began
-  mutable uint32_t lastLine_ = 0;   // and its line
+  // The beam dots within a frame at which the status changes, in order, each with the status
+  // from there on; a status that never changes has none. The stretch of the last look is
+  // statusEdges_[statusEdge_] on, in the frame that began at beam dot frameBase_ + the first
+  // edge's dot (so that a frame's stretches run from one edge to the same edge a frame on).
+  struct StatusEdge {
+    uint32_t dot;
+    uint8_t status;
+  };
+  std::vector<StatusEdge> statusEdges_;
+  uint64_t frameDots_ = 0;
+  mutable uint64_t frameBase_ = 0;
+  mutable size_t statusEdge_ = 0;
 
   // What RenderChanges last drew, so that the next call can keep what did not change. Writes
   // stamp the 64-byte block they land in with the current stamp; a RenderChanges call moves

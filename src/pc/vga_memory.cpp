@@ -1,6 +1,7 @@
 // The video window: CPU reads fill the latches, CPU writes pass rotation, set/reset, the ALU
 // and the bit mask, then land in the planes the map mask (and chain-4 or odd/even) select.
 #include <array>
+#include <cstring>
 
 #include "pc/vga.h"
 #include "pc/vga_registers.h"
@@ -35,6 +36,29 @@ void Vga::UpdateLatchCopy() {
   const bool plain = !path_.chain4 && !path_.oddEven && path_.windowLimit == 0xFFFF;
   path_.latchCopy = plain && path_.writeMode == 1 && path_.mapMask == 0x0F;
   path_.special = !plain || path_.colourCompare;
+}
+
+void Vga::MoveMemory(uint16_t from, uint16_t to, uint16_t count) {
+  if (count == 0) return;
+  const uint32_t f = from, t = to, n = count;
+  // The latch copy of write mode 1 moves every plane's bytes as they are, as long as no byte
+  // is read after the move has written it (a move to a higher overlapping place spreads its
+  // first bytes instead) and no offset wraps.
+  const bool whole = path_.latchCopy && !path_.special && f + n <= 0x10000 && t + n <= 0x10000 &&
+                     (t <= f || t >= f + n);
+  if (!whole) {
+    for (uint32_t k = 0; k < n; ++k) {
+      ReadMemory(static_cast<uint16_t>(f + k));
+      WriteMemory(static_cast<uint16_t>(t + k), 0);
+    }
+    return;
+  }
+  for (auto& plane : planes_) std::memmove(&plane[t], &plane[f], n);
+  const uint32_t last = f + n - 1;  // not written over: the latches hold what was read there
+  latches_ = planes_[0][last] | planes_[1][last] << 8 | planes_[2][last] << 16 |
+             static_cast<uint32_t>(planes_[3][last]) << 24;
+  for (uint32_t b = t >> kBlockShift; b <= (t + n - 1) >> kBlockShift; ++b) blockStamp_[b] = stamp_;
+  dirty_ = true;
 }
 
 uint16_t Vga::WindowSegment() const {

@@ -70,10 +70,7 @@ uint8_t Machine::InPort(uint16_t port) {
   }
 }
 
-void Machine::Out(uint16_t port, uint8_t value) {
-  Spend(Costs::kPort);
-  InterruptPoint();
-  lastWasStatusRead_ = false;
+void Machine::OutPort(uint16_t port, uint8_t value) {
   switch (port) {
     case ports::kPicCommand:
       pic_.WriteCommand(value);
@@ -85,13 +82,8 @@ void Machine::Out(uint16_t port, uint8_t value) {
       keyboard_.WriteControl(value);
       break;
     default:
-      if (port >= vga_reg::kFirstPort && port <= vga_reg::kLastPort) {
-        vga_.Out(port, value, now_);
-        if (vga_.TimingChanges() != timingChanges_) FollowBeam();
-      }
       break;
   }
-  InterruptPoint();
 }
 
 void Machine::VideoMove(uint16_t from, uint16_t to, uint16_t count) {

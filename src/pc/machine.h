@@ -111,7 +111,20 @@ class Machine {
     lastWasStatusRead_ = true;
     return v;
   }
-  void Out(uint16_t port, uint8_t value);
+  void Out(uint16_t port, uint8_t value) {
+    Spend(Costs::kPort);
+    InterruptPoint();
+    lastWasStatusRead_ = false;
+    // The adapter's ports, written thousands of times a frame by palette loads and drawing,
+    // are here rather than out of line.
+    if (port >= vga_reg::kFirstPort && port <= vga_reg::kLastPort) {
+      vga_.Out(port, value, now_);
+      if (vga_.TimingChanges() != timingChanges_) FollowBeam();
+    } else {
+      OutPort(port, value);
+    }
+    InterruptPoint();
+  }
   void OutW(uint16_t port, uint16_t value) {  // low byte to port, high byte to port + 1
     Out(port, value & 0xFF);
     Out(port + 1, value >> 8);
@@ -188,6 +201,7 @@ class Machine {
 
  private:
   uint8_t InPort(uint16_t port);  // every port but input status 1
+  void OutPort(uint16_t port, uint8_t value);  // every port but the adapter's
   void CatchUp();
   void PassIdleTime(uint64_t until);
   bool WaitingForInput() const { return idling_ && !keyboard_.HasPending(); }

@@ -35,6 +35,8 @@ uint8_t Vga::CompareLatches() const {
 void Vga::UpdateLatchCopy() {
   const bool plain = !path_.chain4 && !path_.oddEven && path_.windowLimit == 0xFFFF;
   path_.latchCopy = plain && path_.writeMode == 1 && path_.mapMask == 0x0F;
+  // Write modes 0, 2 and 3 as the drawing code uses them: no rotation, no logical function.
+  path_.direct = plain && path_.writeMode != 1 && path_.function == 0 && path_.rotate == 0;
   path_.special = !plain || path_.colourCompare;
 }
 
@@ -90,6 +92,33 @@ uint8_t Vga::ReadThroughPath(uint16_t offset) {
 }
 
 void Vga::WriteThroughPath(uint16_t offset, uint8_t value) {
+  if (path_.direct) {
+    // Taken out first: the byte stores below could otherwise be the path's own bytes.
+    const uint8_t planes = path_.mapMask, mode = path_.writeMode;
+    const uint32_t bytes = value * 0x01010101u;
+    uint32_t data = path_.setReset, mask = path_.bitMask;
+    if (mode == 0) {
+      data = (bytes & ~path_.enableSetReset) | (path_.setReset & path_.enableSetReset);
+    } else if (mode == 2) {
+      data = kColourPlanes[value & gc::kPlaneBits];
+    } else {
+      mask &= bytes;
+    }
+    const uint32_t result = (data & mask) | (latches_ & ~mask);
+    if (planes == 0) return;
+    blockStamp_[offset >> kBlockShift] = stamp_;
+    dirty_ = true;
+    if (planes == 0x0F) {
+      planes_[0][offset] = static_cast<uint8_t>(result);
+      planes_[1][offset] = static_cast<uint8_t>(result >> 8);
+      planes_[2][offset] = static_cast<uint8_t>(result >> 16);
+      planes_[3][offset] = static_cast<uint8_t>(result >> 24);
+      return;
+    }
+    for (int p = 0; p < 4; ++p)
+      if (planes & (1u << p)) planes_[p][offset] = static_cast<uint8_t>(result >> (8 * p));
+    return;
+  }
   if (offset > path_.windowLimit) return;
   uint8_t planes = path_.mapMask;
   uint32_t at = offset;

@@ -118,7 +118,24 @@ void Vga::FindStatusEdges() {
   if (statusEdges_.size() > 1 && statusEdges_.back().status == statusEdges_.front().status)
     statusEdges_.erase(statusEdges_.begin());
   if (statusEdges_.size() == 1) statusEdges_.clear();
+  for (size_t k = 0; k < statusEdges_.size(); ++k) {
+    const uint64_t end = k + 1 < statusEdges_.size() ? statusEdges_[k + 1].dot
+                                                     : statusEdges_[0].dot + frameDots_;
+    const uint64_t scaled = (end - statusEdges_[k].dot) * kNsPerMs;
+    statusEdges_[k].lengthWhole = static_cast<uint32_t>(scaled / b.clockKHz);
+    statusEdges_[k].lengthLeft = static_cast<uint32_t>(scaled % b.clockKHz);
+  }
   statusUntil_ = 0;
+}
+
+void Vga::SetStatusUntil(uint64_t dot) const {
+  // As TimeOfBeamDot: the first time the count reaches the dot's, ceil(count * 10^6 / kHz).
+  const uint64_t kHz = timing_.clockKHz;
+  const uint64_t count = std::max(dot, anchorDot_) - anchorDot_ + anchorCount_;
+  const uint64_t part = count % kHz * kNsPerMs;
+  untilWhole_ = count / kHz * kNsPerMs + part / kHz;
+  untilLeft_ = static_cast<uint32_t>(part % kHz);
+  statusUntil_ = untilWhole_ + (untilLeft_ != 0);
 }
 
 uint8_t Vga::StatusAfterChange(uint64_t now) const {
@@ -127,7 +144,7 @@ uint8_t Vga::StatusAfterChange(uint64_t now) const {
     const uint64_t dot = BeamDotAt(now);
     // Registers that make no blank: looked at again a frame on.
     statusValue_ = StatusAt(0, 0);
-    statusUntil_ = TimeOfBeamDot(dot + frameDots_);
+    SetStatusUntil(dot + frameDots_);
     return statusValue_;
   }
   const size_t n = statusEdges_.size();
@@ -135,29 +152,13 @@ uint8_t Vga::StatusAfterChange(uint64_t now) const {
   auto endOf = [&](size_t k) {  // the dot, from the frame's base, where stretch k ends
     return k + 1 < n ? uint64_t{statusEdges_[k + 1].dot} : first + frameDots_;
   };
-  if (now >= statusUntil_ && statusUntil_ != 0) {
-    // A polling program comes to the stretch after the last look's, mostly: its start is
-    // known, so only its end need be worked out.
-    size_t k = statusEdge_ + 1;
-    uint64_t base = frameBase_;
-    if (k == n) k = 0, base += frameDots_;
-    if (k > n) k = 0;  // the last look was before the first edge of all
-    const uint64_t until = TimeOfBeamDot(base + endOf(k));
-    if (now < until) {
-      frameBase_ = base;
-      statusEdge_ = k;
-      statusValue_ = statusEdges_[k].status;
-      statusUntil_ = until;
-      return statusValue_;
-    }
-  }
   const uint64_t dot = BeamDotAt(now);
   if (dot < first) {
     // Before the first edge of all: the tail of the frame the beam started in.
     frameBase_ = 0;
     statusEdge_ = n;
     statusValue_ = statusEdges_.back().status;
-    statusUntil_ = TimeOfBeamDot(first);
+    SetStatusUntil(first);
     return statusValue_;
   }
   if (statusEdge_ >= n) statusEdge_ = 0;
@@ -180,7 +181,7 @@ uint8_t Vga::StatusAfterChange(uint64_t now) const {
     statusEdge_ = k;
   }
   statusValue_ = statusEdges_[statusEdge_].status;
-  statusUntil_ = TimeOfBeamDot(frameBase_ + endOf(statusEdge_));
+  SetStatusUntil(frameBase_ + endOf(statusEdge_));
   return statusValue_;
 }
 

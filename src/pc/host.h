@@ -40,6 +40,11 @@ class Host {
   // waking it only when input, a changed picture or sound is due.
   virtual bool FollowsIdleFrames() const { return true; }
 
+  // False for a host that never looks at the pictures: the machine then draws none, which no
+  // program can tell (the adapter's memory and registers are the same either way); frame
+  // serials still count the new pictures, and LastFrame keeps the last one drawn.
+  virtual bool WantsPictures() const { return true; }
+
   // Bytes the program writes to standard output.
   virtual void Stdout(const uint8_t* data, size_t size) = 0;
 

@@ -61,6 +61,9 @@ class Resident {
   // The virtual time by which it needs Advance again, while nothing else would call it (the
   // sound it rendered ahead runs low); the waiting machine wakes for it.
   virtual uint64_t NextDue() const { return UINT64_MAX; }
+  // Returns once everything it has rendered has reached the host (see
+  // Host::TakesAudioOnAnyThread).
+  virtual void Drain(Machine& machine) { (void)machine; }
 };
 
 struct MachineConfig {

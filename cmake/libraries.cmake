@@ -35,7 +35,7 @@ endfunction()
 if(NOT EMSCRIPTEN)
   list(APPEND LUMO_EXCLUDE src/pc/module_decoder_none.cpp)  # libopenmpt decodes the music
 endif()
-lumo_library(lumo_util DIRS src/util DEPS PNG::PNG)
+lumo_library(lumo_util DIRS src/util DEPS PNG::PNG PkgConfig::ISAL)
 lumo_library(lumo_pc DIRS src/pc DEPS lumo_util PkgConfig::OPENMPT)
 
 # The program: one library a folder, from the bottom up, each linked to the one below it and so

@@ -109,10 +109,7 @@ void WriteVideo(Program& p, uint16_t offset, uint8_t value) {
 }
 
 void CopyVideo(Program& p, uint16_t from, uint16_t to, uint16_t count) {
-  for (uint16_t k = 0; k < count; ++k) {
-    p.m.VideoRead(static_cast<uint16_t>(from + k));
-    p.m.VideoWrite(static_cast<uint16_t>(to + k), 0);
-  }
+  p.m.VideoMove(from, to, count);
 }
 
 }  // namespace lumo

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstring>
 
@@ -64,7 +65,8 @@ Dos::Dos(Machine& machine, fs::path dir, uint32_t heapBytes)
 }
 
 Dos::~Dos() {
-  for (auto& [h, f] : files_) std::fclose(f);
+  for (auto& [h, f] : files_)
+    if (f.file) std::fclose(f.file);
 }
 
 uint8_t Dos::UpperCase852(uint8_t c) {
@@ -91,11 +93,20 @@ uint8_t Dos::UpperCase852Slow(uint8_t c) {
   return c;
 }
 
+namespace {
+
+int64_t Ns(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+}  // namespace
+
 std::optional<Dos::Stamp> Dos::FolderStamp() const {
   struct stat s {};
   if (stat(dir_.c_str(), &s) != 0) return std::nullopt;
-  auto ns = [](const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
-  return Stamp{s.st_dev, s.st_ino, ns(s.st_mtim), ns(s.st_ctim)};
+  return Stamp{s.st_dev, s.st_ino, Ns(s.st_mtim), Ns(s.st_ctim)};
+}
+
+Dos::FileStamp Dos::StampOf(const struct stat& s) {
+  return {{s.st_dev, s.st_ino, Ns(s.st_mtim), Ns(s.st_ctim)}, s.st_size};
 }
 
 void Dos::Refresh() const {
@@ -121,7 +132,9 @@ void Dos::Refresh() const {
   closedir(d);
 }
 
-fs::path Dos::Resolve(const std::string& name) const {
+fs::path Dos::Resolve(const std::string& name) const { return Find(name, nullptr); }
+
+fs::path Dos::Find(const std::string& name, FileStamp* found) const {
   if (!PlainName(name)) return {};
   Refresh();
   const std::string want = Folded(name);
@@ -167,6 +180,7 @@ fs::path Dos::Resolve(const std::string& name) const {
     if (stat(path.c_str(), &s) != 0) return {};
   }
   if (!S_ISREG(s.st_mode)) return {};
+  if (found) *found = StampOf(s);
   return path;
 }
 
@@ -221,38 +235,73 @@ void Dos::Open(Regs& r) {
     if (c == 0) break;
     name.push_back(static_cast<char>(c));
   }
-  fs::path path = Resolve(name);
-  // Not following a link here, and not waiting on a FIFO put in the file's place meanwhile.
-  int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  struct stat s {};
-  if (fd >= 0 && (fstat(fd, &s) != 0 || !S_ISREG(s.st_mode))) {
-    close(fd);
-    fd = -1;
-  }
-  std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "rb");
-  if (!f) {
-    if (fd >= 0) close(fd);
-    return Fail(r, kFileNotFound);
+  FileStamp stamp;
+  fs::path path = Find(name, &stamp);
+  if (path.empty()) return Fail(r, kFileNotFound);
+  OpenFile file;
+  if (kept_ && path == keptPath_ && stamp == keptStamp_) {
+    file.bytes = kept_;
+  } else {
+    // Not following a link here, and not waiting on a FIFO put in the file's place meanwhile.
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat s {};
+    if (fd >= 0 && (fstat(fd, &s) != 0 || !S_ISREG(s.st_mode))) {
+      close(fd);
+      fd = -1;
+    }
+    if (fd < 0) return Fail(r, kFileNotFound);
+    if (s.st_size <= kKeptFileBytes) {
+      auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(s.st_size));
+      size_t got = 0;
+      while (got < bytes->size()) {
+        const ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+      }
+      close(fd);
+      bytes->resize(got);  // shorter than it was a moment ago: what there is
+      file.bytes = bytes;
+      if (got == static_cast<size_t>(s.st_size)) {
+        keptPath_ = path;
+        keptStamp_ = StampOf(s);
+        kept_ = std::move(bytes);
+      }
+    } else {
+      file.file = fdopen(fd, "rb");
+      if (!file.file) {
+        close(fd);
+        return Fail(r, kFileNotFound);
+      }
+    }
   }
   uint16_t handle = kFirstHandle;
   while (files_.count(handle)) ++handle;
-  files_[handle] = f;
+  files_[handle] = std::move(file);
   r.ax = handle;
 }
 
 void Dos::Close(Regs& r) {
   auto it = files_.find(r.bx);
   if (it == files_.end()) return Fail(r, kInvalidHandle);
-  std::fclose(it->second);
+  if (it->second.file) std::fclose(it->second.file);
   files_.erase(it);
 }
 
 void Dos::Read(Regs& r) {
   auto it = files_.find(r.bx);
   if (it == files_.end()) return Fail(r, kInvalidHandle);
+  OpenFile& f = it->second;
   uint32_t at = FarPtr{r.ds, r.dx}.Linear();
   size_t room = std::min<size_t>(r.cx, (1u << 20) - at);  // never past the end of memory
-  size_t n = std::fread(machine_.Mem(r.ds, r.dx), 1, room, it->second);
+  size_t n = 0;
+  if (f.file) {
+    n = std::fread(machine_.Mem(r.ds, r.dx), 1, room, f.file);
+  } else if (f.pos < f.bytes->size()) {
+    n = std::min<size_t>(room, f.bytes->size() - f.pos);
+    std::memcpy(machine_.Mem(r.ds, r.dx), f.bytes->data() + f.pos, n);
+    f.pos += n;
+  }
   machine_.Spend(Costs::kFileBytePer1K * n / 1024);
   r.ax = static_cast<uint16_t>(n);
 }
@@ -276,16 +325,24 @@ void Dos::Write(Regs& r) {
 void Dos::Seek(Regs& r) {
   auto it = files_.find(r.bx);
   if (it == files_.end()) return Fail(r, kInvalidHandle);
+  OpenFile& f = it->second;
   int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(r.cx) << 16 | r.dx);
   int origin = r.al() == 0 ? SEEK_SET : r.al() == 1 ? SEEK_CUR : SEEK_END;
-  long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? std::ftell(it->second) : -1;
+  long base = 0;
+  if (origin == SEEK_CUR) base = f.file ? std::ftell(f.file) : static_cast<long>(f.pos);
   if (origin == SEEK_END) {
-    std::fseek(it->second, 0, SEEK_END);
-    base = std::ftell(it->second);
+    if (f.file) {
+      std::fseek(f.file, 0, SEEK_END);
+      base = std::ftell(f.file);
+    } else {
+      base = static_cast<long>(f.bytes->size());
+    }
   }
   long target =
       origin == SEEK_SET ? static_cast<long>(static_cast<uint32_t>(offset)) : base + offset;
-  if (target < 0 || std::fseek(it->second, target, SEEK_SET) != 0) return Fail(r, kSeekError);
+  if (target < 0 || (f.file && std::fseek(f.file, target, SEEK_SET) != 0))
+    return Fail(r, kSeekError);
+  f.pos = static_cast<uint64_t>(target);
   r.ax = static_cast<uint16_t>(target);
   r.dx = static_cast<uint16_t>(target >> 16);
 }

@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct stat;
 
 namespace pc {
 
@@ -65,6 +68,14 @@ class Dos {
     bool operator==(const Stamp&) const = default;
   };
   std::optional<Stamp> FolderStamp() const;
+  // Resolve, with what tells one state of the file found from another.
+  struct FileStamp {
+    Stamp stamp;
+    int64_t size = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  static FileStamp StampOf(const struct stat& s);
+  std::filesystem::path Find(const std::string& name, FileStamp* found) const;
 
   Machine& machine_;
   std::filesystem::path dir_;
@@ -82,7 +93,20 @@ class Dos {
   // Those that match each upper-case name looked for, in byte order.
   mutable std::map<std::string, std::vector<std::string_view>> found_;
   mutable std::set<std::string> toldClash_;
-  std::map<uint16_t, std::FILE*> files_;
+  // An open file: read whole into memory when it is small (as a disk cache would hold it),
+  // else read from the host as the program asks.
+  struct OpenFile {
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+    std::FILE* file = nullptr;
+    uint64_t pos = 0;
+  };
+  std::map<uint16_t, OpenFile> files_;
+  // The last small file read whole, kept while its stamp stays the same: a program that opens
+  // its one data file again for every entry reads it from the host once.
+  static constexpr int64_t kKeptFileBytes = 4 << 20;
+  std::filesystem::path keptPath_;
+  FileStamp keptStamp_;
+  std::shared_ptr<const std::vector<uint8_t>> kept_;
   uint16_t heapStart_ = 0;
   uint32_t heapParagraphs_ = 0;
   std::vector<Block> blocks_;  // allocated blocks, sorted by segment

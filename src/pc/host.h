@@ -41,6 +41,11 @@ class Host {
   // waking it only when input, a changed picture or sound is due.
   virtual bool FollowsIdleFrames() const { return true; }
 
+  // False for a host that never looks at the pictures: the machine then draws none, which no
+  // program can tell (the adapter's memory and registers are the same either way); frame
+  // serials still count the new pictures, and LastFrame keeps the last one drawn.
+  virtual bool WantsPictures() const { return true; }
+
   // Bytes the program writes to standard output.
   virtual void Stdout(const uint8_t* data, size_t size) = 0;
 
@@ -53,6 +58,10 @@ class Host {
   // How far ahead of the clock the host takes music, in virtual ns: a host that queues it for a
   // sound card takes it in blocks of up to this much. 0: as the clock passes.
   virtual uint64_t AudioLeadNs() const { return 0; }
+  // True for a host whose Audio may be called on a thread of the machine's own, in order, from
+  // one thread at a time (one that writes the sound to a file): the music is then rendered
+  // there while the program runs on. Everything has arrived once the resident's Drain returns.
+  virtual bool TakesAudioOnAnyThread() const { return false; }
   // False for a host that throws the sound away: then none is rendered, which no program can
   // tell (it never hears it), and a run costs the music nothing.
   virtual bool WantsAudio() const { return true; }

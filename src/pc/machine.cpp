@@ -1,6 +1,7 @@
 #include "pc/machine.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "pc/dos.h"
@@ -23,8 +24,9 @@ using ports::kKeyboardVector;
 Machine::Machine(Host& host, MachineConfig config)
     : host_(host),
       config_(std::move(config)),
-      memory_(1 << 20, 0),
+      memory_(static_cast<uint8_t*>(std::calloc(1 << 20, 1))),
       videoBios_(vga_, &memory_[FarPtr{video_bios::kDataSegment, 0}.Linear()]) {
+  if (!memory_) throw std::bad_alloc();
   // Every vector points at an IRET in the BIOS, the keyboard's at the BIOS keyboard handler.
   for (int v = 0; v < 256; ++v) {
     Poke16(0, ports::VectorOffset(static_cast<uint8_t>(v)), kBiosIretOff);
@@ -51,21 +53,9 @@ void Machine::Poke16(uint16_t seg, uint16_t off, uint16_t value) {
   memory_[(a + 1) & 0xFFFFF] = value >> 8;
 }
 
-uint8_t Machine::In(uint16_t port) {
+uint8_t Machine::InPort(uint16_t port) {
   Spend(Costs::kPort);
   InterruptPoint();
-  if (port == vga_reg::kInputStatus1) {
-    uint8_t v = vga_.In(port, now_);
-    // A program polling the status register sees nothing change until the next edge of the
-    // retrace or blank bit, so the clock may go straight there.
-    if (lastWasStatusRead_ && v == lastStatus_) {
-      uint64_t edge = vga_.NextStatusChange(now_);
-      if (edge > now_) Spend(edge - now_);
-    }
-    lastStatus_ = v;
-    lastWasStatusRead_ = true;
-    return v;
-  }
   lastWasStatusRead_ = false;
   switch (port) {
     case ports::kKeyboardData:
@@ -80,10 +70,7 @@ uint8_t Machine::In(uint16_t port) {
   }
 }
 
-void Machine::Out(uint16_t port, uint8_t value) {
-  Spend(Costs::kPort);
-  InterruptPoint();
-  lastWasStatusRead_ = false;
+void Machine::OutPort(uint16_t port, uint8_t value) {
   switch (port) {
     case ports::kPicCommand:
       pic_.WriteCommand(value);
@@ -95,13 +82,29 @@ void Machine::Out(uint16_t port, uint8_t value) {
       keyboard_.WriteControl(value);
       break;
     default:
-      if (port >= vga_reg::kFirstPort && port <= vga_reg::kLastPort) {
-        vga_.Out(port, value, now_);
-        if (vga_.TimingChanges() != timingChanges_) FollowBeam();
-      }
       break;
   }
-  InterruptPoint();
+}
+
+void Machine::VideoMove(uint16_t from, uint16_t to, uint16_t count) {
+  constexpr uint64_t kPair = 2 * Costs::kVideo;
+  while (count > 0) {
+    // The bytes whose read and write both fall before the next frame or host event go at
+    // once; the one during which that comes goes on its own, so the frame sees it half done.
+    const uint64_t room = deadline_ > now_ ? (deadline_ - now_ - 1) / kPair : 0;
+    const uint16_t n = static_cast<uint16_t>(std::min<uint64_t>(count, room));
+    if (n > 0) {
+      vga_.MoveMemory(from, to, n);
+      now_ += n * kPair;
+    } else {
+      VideoRead(from);
+      VideoWrite(to, 0);
+    }
+    const uint16_t done = n > 0 ? n : 1;
+    from = static_cast<uint16_t>(from + done);
+    to = static_cast<uint16_t>(to + done);
+    count = static_cast<uint16_t>(count - done);
+  }
 }
 
 void Machine::Int(uint8_t vector, Regs& regs) {
@@ -305,9 +308,13 @@ void Machine::SetHostNext(uint64_t next) {
 
 void Machine::StartFrame() {
   ++frames_;
-  if (vga_.Dirty() || frame_.width == 0) {
-    vga_.RenderChanges(frame_);  // frame_ holds the last picture: only changes are drawn
-    ++frame_.serial;             // a new picture: hosts need not compare pixels to know
+  const bool draw = host_.WantsPictures();
+  if (vga_.Dirty() || (draw && (frame_.width == 0 || pictureBehind_))) {
+    // frame_ holds the last picture drawn: only what changed since is drawn again, however
+    // many frames ago that was.
+    if (draw) vga_.RenderChanges(frame_);
+    pictureBehind_ = !draw;
+    ++frame_.serial;  // a new picture: hosts need not compare pixels to know
     vga_.ClearDirty();
   }
   // The sound up to the retrace goes out ahead of the wall clock; the picture when the host's

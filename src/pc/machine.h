@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "pc/mouse.h"
 #include "pc/vga.h"
 #include "pc/vga_bios.h"
+#include "pc/vga_registers.h"
 
 namespace pc {
 
@@ -59,6 +61,9 @@ class Resident {
   // The virtual time by which it needs Advance again, while nothing else would call it (the
   // sound it rendered ahead runs low); the waiting machine wakes for it.
   virtual uint64_t NextDue() const { return UINT64_MAX; }
+  // Returns once everything it has rendered has reached the host (see
+  // Host::TakesAudioOnAnyThread).
+  virtual void Drain(Machine& machine) { (void)machine; }
 };
 
 struct MachineConfig {
@@ -93,8 +98,36 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   // --- what the program uses -------------------------------------------------------------
-  uint8_t In(uint16_t port);
-  void Out(uint16_t port, uint8_t value);
+  uint8_t In(uint16_t port) {
+    if (port != vga_reg::kInputStatus1) return InPort(port);
+    // The retrace waits poll this one port far more than anything else: here, not out of line.
+    Spend(Costs::kPort);
+    InterruptPoint();
+    const uint8_t v = vga_.ReadInputStatus(now_);
+    // A program polling the status register sees nothing change until the next edge of the
+    // retrace or blank bit, so the clock may go straight there.
+    if (lastWasStatusRead_ && v == lastStatus_) {
+      const uint64_t edge = vga_.NextStatusChange(now_);
+      if (edge > now_) Spend(edge - now_);
+    }
+    lastStatus_ = v;
+    lastWasStatusRead_ = true;
+    return v;
+  }
+  void Out(uint16_t port, uint8_t value) {
+    Spend(Costs::kPort);
+    InterruptPoint();
+    lastWasStatusRead_ = false;
+    // The adapter's ports, written thousands of times a frame by palette loads and drawing,
+    // are here rather than out of line.
+    if (port >= vga_reg::kFirstPort && port <= vga_reg::kLastPort) {
+      vga_.Out(port, value, now_);
+      if (vga_.TimingChanges() != timingChanges_) FollowBeam();
+    } else {
+      OutPort(port, value);
+    }
+    InterruptPoint();
+  }
   void OutW(uint16_t port, uint16_t value) {  // low byte to port, high byte to port + 1
     Out(port, value & 0xFF);
     Out(port + 1, value >> 8);
@@ -109,6 +142,10 @@ class Machine {
     Spend(Costs::kVideo);
     vga_.WriteMemory(offset, value);
   }
+  // A string move within the video window, a byte at a time from the lowest offset: each byte
+  // read (loading the latches) and written, offsets wrapping at 64 KiB. The same as `count`
+  // VideoRead(from + k), VideoWrite(to + k, 0) pairs, time and frames included.
+  void VideoMove(uint16_t from, uint16_t to, uint16_t count);
   void Int(uint8_t vector, Regs& regs);
   void DisableInterrupts() { interruptsEnabled_ = false; }
   void EnableInterrupts();
@@ -135,6 +172,7 @@ class Machine {
   // --- state, for the runner, tools and tests ---------------------------------------------
   uint64_t Now() const { return now_; }
   uint64_t FrameNumber() const { return frames_; }
+  // The picture of the last frame, as far as the host wants pictures (Host::WantsPictures).
   const Frame& LastFrame() const { return frame_; }
   Vga& vga() { return vga_; }
   const Vga& vga() const { return vga_; }
@@ -165,6 +203,8 @@ class Machine {
   void IdlePoint();
 
  private:
+  uint8_t InPort(uint16_t port);  // every port but input status 1
+  void OutPort(uint16_t port, uint8_t value);  // every port but the adapter's
   void CatchUp();
   void PassIdleTime(uint64_t until);
   bool WaitingForInput() const { return idling_ && !keyboard_.HasPending(); }
@@ -182,7 +222,12 @@ class Machine {
 
   Host& host_;
   MachineConfig config_;
-  std::vector<uint8_t> memory_;
+  // Conventional memory, zero at power-on. Taken from calloc, whose fresh pages are zero
+  // already: what the program never touches costs nothing.
+  struct FreeMemory {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], FreeMemory> memory_;
   Vga vga_;
   video_bios::VideoBios videoBios_;
   uint32_t timingChanges_ = 0;  // the adapter's, when nextFrame_ was last worked out
@@ -199,6 +244,7 @@ class Machine {
   uint64_t hostNext_ = UINT64_MAX;  // the host's next timed event
   uint64_t frames_ = 0;
   Frame frame_;
+  bool pictureBehind_ = false;  // a new picture went undrawn (the host wants none)
   bool interruptsEnabled_ = true;
   bool irqCheck_ = false;
   bool inputSinceIdle_ = false;

@@ -42,8 +42,7 @@ uint8_t Vga::In(uint16_t port, uint64_t now) {
     case kCrtcData:
       return CrtcRead();
     case kInputStatus1:
-      attrFlipFlop_ = false;
-      return Status(now);
+      return ReadInputStatus(now);
     default:
       return 0xFF;  // nothing answers on the bus
   }

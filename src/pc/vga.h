@@ -63,16 +63,32 @@ class Vga {
     planes_[2][offset] = static_cast<uint8_t>(latches_ >> 16);
     planes_[3][offset] = static_cast<uint8_t>(latches_ >> 24);
   }
+  // `count` reads and writes as ReadMemory(from + k), WriteMemory(to + k, 0) make them, offsets
+  // wrapping at 64 KiB.
+  void MoveMemory(uint16_t from, uint16_t to, uint16_t count);
   // Where the adapter answers (graphics controller 6, memory map select): A000h, B000h or
   // B800h, and how many bytes from there.
   uint16_t WindowSegment() const;
   uint32_t WindowSize() const;
 
   // Input status at `now`: bit 0 display disabled (horizontal or vertical blank), bit 3 vertical
-  // retrace.
-  uint8_t Status(uint64_t now) const;
+  // retrace. A polling program looks again and again within one stretch of time in which the
+  // status stays the same: those looks are answered here.
+  uint8_t Status(uint64_t now) const {
+    if (now >= statusFrom_ && now < statusUntil_) return statusValue_;
+    if (now >= statusUntil_ && NextStretch(now)) return statusValue_;
+    return StatusAfterChange(now);
+  }
   // The first time after `now` at which bit 0 or bit 3 of the status changes.
-  uint64_t NextStatusChange(uint64_t now) const;
+  uint64_t NextStatusChange(uint64_t now) const {
+    Status(now);
+    return statusUntil_;
+  }
+  // A read of input status 1 (3DAh): the status; resets the attribute flip-flop.
+  uint8_t ReadInputStatus(uint64_t now) {
+    attrFlipFlop_ = false;
+    return Status(now);
+  }
   // The first start of a vertical retrace strictly after `now`.
   uint64_t NextRetraceStart(uint64_t now) const;
   // Moves on whenever the timing changes, so that the machine knows to look again when its
@@ -149,6 +165,8 @@ class Vga {
     uint32_t compareCare = 0;       // FFh for planes that take part in the compare
     uint32_t windowLimit = 0xFFFF;  // the last offset the adapter answers at
     bool latchCopy = false;         // write mode 1, all four planes, plain addressing
+    // Write mode 0, 2 or 3 without rotation or logical function, plain addressing.
+    bool direct = false;
     bool special = false;           // a read needs more than the latches and the read map
   };
 
@@ -178,6 +196,35 @@ class Vga {
   uint64_t BeamDotAt(uint64_t t) const;      // dots since the anchor's frame start
   uint64_t TimeOfBeamDot(uint64_t d) const;  // the first time BeamDotAt reaches d
   uint8_t StatusAt(uint32_t line, uint32_t x) const;
+  // Where the status changes within a frame, for the timing of the moment (statusEdges_).
+  void FindStatusEdges();
+  // Status for a time outside the stretch of the last look: finds the stretch it falls in.
+  uint8_t StatusAfterChange(uint64_t now) const;
+  // A polling program comes to the stretch after the last look's, mostly: its start is known,
+  // so only its end need be worked out, without a division. False when `now` is past it too
+  // (or the last look left no stretch to go on from).
+  bool NextStretch(uint64_t now) const {
+    const size_t n = statusEdges_.size();
+    if (statusUntil_ == 0 || n == 0) return false;
+    size_t k = statusEdge_ + 1;
+    uint64_t base = frameBase_;
+    if (k == n) k = 0, base += frameDots_;
+    if (k > n) k = 0;  // the last look was before the first edge of all
+    const StatusEdge& e = statusEdges_[k];
+    uint64_t whole = untilWhole_ + e.lengthWhole;
+    uint32_t left = untilLeft_ + e.lengthLeft;
+    if (left >= timing_.clockKHz) left -= timing_.clockKHz, ++whole;
+    const uint64_t until = whole + (left != 0);
+    if (now >= until) return false;
+    frameBase_ = base;
+    statusEdge_ = k;
+    statusValue_ = e.status;
+    untilWhole_ = whole;
+    untilLeft_ = left;
+    statusFrom_ = now;
+    statusUntil_ = until;
+    return true;
+  }
 
   // The picture's format, from the registers of the moment.
   enum class Kind { Text, Planar, Colour256 };
@@ -251,8 +298,26 @@ class Vga {
   // statusValue_, from the last look; a change of timing forgets it.
   mutable uint64_t statusFrom_ = 0, statusUntil_ = 0;
   mutable uint8_t statusValue_ = 0;
-  mutable uint64_t frameBase_ = 0;  // the beam dot where the frame of the last look began
-  mutable uint32_t lastLine_ = 0;   // and its line
+  // The beam dots within a frame at which the status changes, in order, each with the status
+  // from there on; a status that never changes has none. The stretch of the last look is
+  // statusEdges_[statusEdge_] on, in the frame that began at beam dot frameBase_ + the first
+  // edge's dot (so that a frame's stretches run from one edge to the same edge a frame on).
+  struct StatusEdge {
+    uint32_t dot;
+    uint8_t status;
+    // The stretch's length in dots times 10^6, in whole clock periods and what is left:
+    // moving on to the next stretch then takes no division.
+    uint32_t lengthWhole, lengthLeft;
+  };
+  // Sets the end of the stretch of the last look to beam dot `dot`.
+  void SetStatusUntil(uint64_t dot) const;
+  std::vector<StatusEdge> statusEdges_;
+  uint64_t frameDots_ = 0;
+  mutable uint64_t frameBase_ = 0;
+  mutable size_t statusEdge_ = 0;
+  // The clock's count at that end, times 10^6: untilWhole_ * clockKHz + untilLeft_.
+  mutable uint64_t untilWhole_ = 0;
+  mutable uint32_t untilLeft_ = 0;
 
   // What RenderChanges last drew, so that the next call can keep what did not change. Writes
   // stamp the 64-byte block they land in with the current stamp; a RenderChanges call moves

@@ -10,6 +10,10 @@ using namespace vga_reg;
 void Vga::GraphicsWrite(uint8_t value) {
   if (gcIndex_ >= gc::kCount) return;
   gc_[gcIndex_] = value;
+  if (gcIndex_ == gc::kBitMask) {
+    path_.bitMask = value * 0x01010101u;  // drawing sets it for nearly every byte
+    return;
+  }
   UpdateGraphicsPath();
 }
 

@@ -1,6 +1,7 @@
 // The video window: CPU reads fill the latches, CPU writes pass rotation, set/reset, the ALU
 // and the bit mask, then land in the planes the map mask (and chain-4 or odd/even) select.
 #include <array>
+#include <cstring>
 
 #include "pc/vga.h"
 #include "pc/vga_registers.h"
@@ -34,7 +35,32 @@ uint8_t Vga::CompareLatches() const {
 void Vga::UpdateLatchCopy() {
   const bool plain = !path_.chain4 && !path_.oddEven && path_.windowLimit == 0xFFFF;
   path_.latchCopy = plain && path_.writeMode == 1 && path_.mapMask == 0x0F;
+  // Write modes 0, 2 and 3 as the drawing code uses them: no rotation, no logical function.
+  path_.direct = plain && path_.writeMode != 1 && path_.function == 0 && path_.rotate == 0;
   path_.special = !plain || path_.colourCompare;
+}
+
+void Vga::MoveMemory(uint16_t from, uint16_t to, uint16_t count) {
+  if (count == 0) return;
+  const uint32_t f = from, t = to, n = count;
+  // The latch copy of write mode 1 moves every plane's bytes as they are, as long as no byte
+  // is read after the move has written it (a move to a higher overlapping place spreads its
+  // first bytes instead) and no offset wraps.
+  const bool whole = path_.latchCopy && !path_.special && f + n <= 0x10000 && t + n <= 0x10000 &&
+                     (t <= f || t >= f + n);
+  if (!whole) {
+    for (uint32_t k = 0; k < n; ++k) {
+      ReadMemory(static_cast<uint16_t>(f + k));
+      WriteMemory(static_cast<uint16_t>(t + k), 0);
+    }
+    return;
+  }
+  for (auto& plane : planes_) std::memmove(&plane[t], &plane[f], n);
+  const uint32_t last = f + n - 1;  // not written over: the latches hold what was read there
+  latches_ = planes_[0][last] | planes_[1][last] << 8 | planes_[2][last] << 16 |
+             static_cast<uint32_t>(planes_[3][last]) << 24;
+  for (uint32_t b = t >> kBlockShift; b <= (t + n - 1) >> kBlockShift; ++b) blockStamp_[b] = stamp_;
+  dirty_ = true;
 }
 
 uint16_t Vga::WindowSegment() const {
@@ -66,6 +92,33 @@ uint8_t Vga::ReadThroughPath(uint16_t offset) {
 }
 
 void Vga::WriteThroughPath(uint16_t offset, uint8_t value) {
+  if (path_.direct) {
+    // Taken out first: the byte stores below could otherwise be the path's own bytes.
+    const uint8_t planes = path_.mapMask, mode = path_.writeMode;
+    const uint32_t bytes = value * 0x01010101u;
+    uint32_t data = path_.setReset, mask = path_.bitMask;
+    if (mode == 0) {
+      data = (bytes & ~path_.enableSetReset) | (path_.setReset & path_.enableSetReset);
+    } else if (mode == 2) {
+      data = kColourPlanes[value & gc::kPlaneBits];
+    } else {
+      mask &= bytes;
+    }
+    const uint32_t result = (data & mask) | (latches_ & ~mask);
+    if (planes == 0) return;
+    blockStamp_[offset >> kBlockShift] = stamp_;
+    dirty_ = true;
+    if (planes == 0x0F) {
+      planes_[0][offset] = static_cast<uint8_t>(result);
+      planes_[1][offset] = static_cast<uint8_t>(result >> 8);
+      planes_[2][offset] = static_cast<uint8_t>(result >> 16);
+      planes_[3][offset] = static_cast<uint8_t>(result >> 24);
+      return;
+    }
+    for (int p = 0; p < 4; ++p)
+      if (planes & (1u << p)) planes_[p][offset] = static_cast<uint8_t>(result >> (8 * p));
+    return;
+  }
   if (offset > path_.windowLimit) return;
   uint8_t planes = path_.mapMask;
   uint32_t at = offset;

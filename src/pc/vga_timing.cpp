@@ -77,8 +77,9 @@ void Vga::RetimeBeam(uint64_t now) {
   anchorCount_ = DotCount(now, timing_.clockKHz);
   anchorDot_ = line * timing_.dotsPerLine + x;
   ++timingChanges_;
-  statusUntil_ = 0;
   frameBase_ = 0;
+  statusEdge_ = 0;
+  FindStatusEdges();
 }
 
 uint64_t Vga::BeamDotAt(uint64_t t) const {
@@ -98,65 +99,90 @@ uint8_t Vga::StatusAt(uint32_t line, uint32_t x) const {
   return status;
 }
 
-uint8_t Vga::Status(uint64_t now) const {
-  if (now >= statusFrom_ && now < statusUntil_) return statusValue_;
+void Vga::FindStatusEdges() {
+  // The places where something may change: the end of the active part of a displayed line,
+  // the start of a line, and below the picture the lines where retrace starts or ends.
   const BeamTiming& b = timing_;
-  const uint64_t frameDots = uint64_t{b.dotsPerLine} * b.lines;
-  const uint64_t dot = BeamDotAt(now);
-  // Mostly the frame, and the line or the next, of the last look.
-  if (dot < frameBase_ || dot - frameBase_ >= frameDots) {
-    frameBase_ = dot - dot % frameDots;
-    lastLine_ = 0;
-  }
-  const uint32_t pos = static_cast<uint32_t>(dot - frameBase_);
-  uint32_t line = lastLine_;
-  const uint32_t lineStart = line * b.dotsPerLine;
-  if (pos < lineStart || pos - lineStart >= 2 * b.dotsPerLine) {
-    line = pos / b.dotsPerLine;
-  } else if (pos - lineStart >= b.dotsPerLine) {
-    ++line;
-  }
-  lastLine_ = line;
-  uint32_t x = pos - line * b.dotsPerLine;
-  const uint8_t current = StatusAt(line, x);
-  // Walk the places where something may change: the end of the active part of a displayed
-  // line, the start of a line, and below the picture only the lines where retrace starts or
-  // ends and the frame's end. Each step is a dot after `now`, so the time is after it too. A
-  // status that never changes (registers that make no blank) is looked at again a frame on.
-  uint64_t base = frameBase_;
-  for (;;) {
-    if (line < b.displayed) {
-      if (x < b.activeDots) {
-        x = b.activeDots;
-      } else {
-        x = 0;
-        ++line;
-      }
-    } else {
-      uint32_t next = b.lines;
-      if (b.retraceStart > line && b.retraceStart < next) next = b.retraceStart;
-      if (b.retraceEnd > line && b.retraceEnd < next) next = b.retraceEnd;
-      line = next;
-      x = 0;
+  frameDots_ = uint64_t{b.dotsPerLine} * b.lines;
+  statusEdges_.clear();
+  for (uint32_t line = 0; line < b.lines; ++line) {
+    for (uint32_t x : {0u, b.activeDots}) {
+      if (x >= b.dotsPerLine) continue;
+      const uint8_t status = StatusAt(line, x);
+      if (statusEdges_.empty() || statusEdges_.back().status != status)
+        statusEdges_.push_back({line * b.dotsPerLine + x, status});
     }
-    if (line == b.lines) {
-      line = 0;
-      base += frameDots;
-    }
-    if (StatusAt(line, x) != current || base + line * b.dotsPerLine + x >= dot + frameDots) break;
   }
-  // A polling program reads again at once, and the machine then asks for the next change:
-  // both are answered from this stretch.
-  statusFrom_ = now;
-  statusUntil_ =
-      TimeOfBeamDot(std::min(base + line * uint64_t{b.dotsPerLine} + x, dot + frameDots));
-  statusValue_ = current;
-  return current;
+  // The frame's last stretch runs on into the next frame's first: one stretch, unless they
+  // differ.
+  if (statusEdges_.size() > 1 && statusEdges_.back().status == statusEdges_.front().status)
+    statusEdges_.erase(statusEdges_.begin());
+  if (statusEdges_.size() == 1) statusEdges_.clear();
+  for (size_t k = 0; k < statusEdges_.size(); ++k) {
+    const uint64_t end = k + 1 < statusEdges_.size() ? statusEdges_[k + 1].dot
+                                                     : statusEdges_[0].dot + frameDots_;
+    const uint64_t scaled = (end - statusEdges_[k].dot) * kNsPerMs;
+    statusEdges_[k].lengthWhole = static_cast<uint32_t>(scaled / b.clockKHz);
+    statusEdges_[k].lengthLeft = static_cast<uint32_t>(scaled % b.clockKHz);
+  }
+  statusUntil_ = 0;
 }
 
-uint64_t Vga::NextStatusChange(uint64_t now) const {
-  Status(now);
-  return statusUntil_;
+void Vga::SetStatusUntil(uint64_t dot) const {
+  // As TimeOfBeamDot: the first time the count reaches the dot's, ceil(count * 10^6 / kHz).
+  const uint64_t kHz = timing_.clockKHz;
+  const uint64_t count = std::max(dot, anchorDot_) - anchorDot_ + anchorCount_;
+  const uint64_t part = count % kHz * kNsPerMs;
+  untilWhole_ = count / kHz * kNsPerMs + part / kHz;
+  untilLeft_ = static_cast<uint32_t>(part % kHz);
+  statusUntil_ = untilWhole_ + (untilLeft_ != 0);
+}
+
+uint8_t Vga::StatusAfterChange(uint64_t now) const {
+  statusFrom_ = now;
+  if (statusEdges_.empty()) {
+    const uint64_t dot = BeamDotAt(now);
+    // Registers that make no blank: looked at again a frame on.
+    statusValue_ = StatusAt(0, 0);
+    SetStatusUntil(dot + frameDots_);
+    return statusValue_;
+  }
+  const size_t n = statusEdges_.size();
+  const uint64_t first = statusEdges_[0].dot;
+  auto endOf = [&](size_t k) {  // the dot, from the frame's base, where stretch k ends
+    return k + 1 < n ? uint64_t{statusEdges_[k + 1].dot} : first + frameDots_;
+  };
+  const uint64_t dot = BeamDotAt(now);
+  if (dot < first) {
+    // Before the first edge of all: the tail of the frame the beam started in.
+    frameBase_ = 0;
+    statusEdge_ = n;
+    statusValue_ = statusEdges_.back().status;
+    SetStatusUntil(first);
+    return statusValue_;
+  }
+  if (statusEdge_ >= n) statusEdge_ = 0;
+  if (dot < frameBase_ + first || dot - frameBase_ >= first + frameDots_) {
+    frameBase_ = (dot - first) / frameDots_ * frameDots_;  // another frame than the last look's
+    statusEdge_ = 0;
+  }
+  const uint64_t pos = dot - frameBase_;
+  if (pos < statusEdges_[statusEdge_].dot) statusEdge_ = 0;
+  if (pos >= endOf(statusEdge_)) {
+    // A polling program comes to the next stretch; a later look searches.
+    size_t k = statusEdge_ + 1;
+    if (pos >= endOf(k)) {
+      k = static_cast<size_t>(
+              std::upper_bound(statusEdges_.begin(), statusEdges_.end(), pos,
+                               [](uint64_t v, const StatusEdge& e) { return v < e.dot; }) -
+              statusEdges_.begin()) -
+          1;
+    }
+    statusEdge_ = k;
+  }
+  statusValue_ = statusEdges_[statusEdge_].status;
+  SetStatusUntil(frameBase_ + endOf(statusEdge_));
+  return statusValue_;
 }
 
 uint64_t Vga::NextRetraceStart(uint64_t now) const {

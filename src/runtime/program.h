@@ -20,6 +20,7 @@ class Hardware {
   void Out(uint16_t port, uint8_t value) { m_.Out(port, value); }
   uint8_t VideoRead(uint16_t offset) { return m_.VideoRead(offset); }
   void VideoWrite(uint16_t offset, uint8_t value) { m_.VideoWrite(offset, value); }
+  void VideoMove(uint16_t from, uint16_t to, uint16_t count) { m_.VideoMove(from, to, count); }
   void Int(uint8_t vector, pc::Regs& regs) { m_.Int(vector, regs); }
   void DisableInterrupts() { m_.DisableInterrupts(); }
   void EnableInterrupts() { m_.EnableInterrupts(); }

@@ -1,5 +1,6 @@
 #include "util/png.h"
 
+#include <isa-l/igzip_lib.h>
 #include <png.h>
 
 #include <csetjmp>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <new>
 
 #include "util/atomic_file.h"
@@ -58,8 +60,37 @@ void OnRead(png_structp png, png_bytep data, size_t length) {
   io->pos += length;
 }
 
+// The rows as the file stores them, each behind its filter byte, deflated into a zlib stream.
+std::vector<uint8_t> DeflateRows(std::span<const uint8_t> data, size_t rowBytes, int height,
+                                 const std::string& name) {
+  std::vector<uint8_t> raw((rowBytes + 1) * height);  // filter bytes 0: none
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(&raw[y * (rowBytes + 1) + 1], &data[y * rowBytes], rowBytes);
+  }
+  // Pixels that do not compress come out stored, their size and a few bytes a block more.
+  std::vector<uint8_t> out(raw.size() + raw.size() / 256 + 64);
+  auto stream = std::make_unique<isal_zstream>();
+  isal_deflate_stateless_init(stream.get());
+  // Frames are flat colours in long runs: igzip's level 1 deflates them unfiltered six times as
+  // fast as zlib's level 2, a few per cent bigger; a filter makes them bigger and no faster.
+  stream->level = 1;
+  stream->gzip_flag = IGZIP_ZLIB;
+  stream->end_of_stream = 1;
+  stream->next_in = raw.data();
+  stream->avail_in = static_cast<uint32_t>(raw.size());
+  stream->next_out = out.data();
+  stream->avail_out = static_cast<uint32_t>(out.size());
+  if (int e = isal_deflate_stateless(stream.get()); e != COMP_OK) {
+    throw PngError(name + ": cannot compress the pixels (igzip error " + std::to_string(e) + ")");
+  }
+  out.resize(stream->total_out);
+  return out;
+}
+
+// libpng writes the signature and the header chunks; the pixels, deflated already, go in one
+// IDAT.
 bool EncodeRows(PngIo& io, png_structp png, png_infop info, int width, int height, int colourType,
-                const Rgb* palette, int paletteSize, png_bytep* rows) {
+                const Rgb* palette, int paletteSize, const std::vector<uint8_t>& idat) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, &io, OnWrite, OnFlush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
@@ -71,13 +102,9 @@ bool EncodeRows(PngIo& io, png_structp png, png_infop info, int width, int heigh
       entries[i] = {palette[i][0], palette[i][1], palette[i][2]};
     png_set_PLTE(png, info, entries, paletteSize);
   }
-  // Frames are a few flat colours: long runs that deflate finds without a filter's help.
-  // Trying the filters on every row would cost more than all the rest.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, 2);
   png_write_info(png, info);
-  png_write_image(png, rows);
-  png_write_end(png, nullptr);
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), idat.data(), idat.size());
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
   return true;
 }
 
@@ -107,20 +134,18 @@ std::vector<uint8_t> Encode(int width, int height, std::span<const uint8_t> data
       }
     }
   }
+  const std::vector<uint8_t> idat =
+      DeflateRows(data, static_cast<size_t>(width) * channels, height, name);
   std::vector<uint8_t> out;
-  out.reserve(data.size() / 4 + 1024);
-  std::vector<png_bytep> rows(static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    rows[y] = const_cast<png_bytep>(data.data() + static_cast<size_t>(y) * width * channels);
-  }
+  out.reserve(idat.size() + 1024);
   PngIo io;
   io.out = &out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &io, OnError, OnWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = info && EncodeRows(io, png, info, width, height,
-                               indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
-                               indexed ? palette.data() : nullptr, static_cast<int>(palette.size()),
-                               rows.data());
+  bool ok = info &&
+            EncodeRows(io, png, info, width, height,
+                       indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
+                       indexed ? palette.data() : nullptr, static_cast<int>(palette.size()), idat);
   png_destroy_write_struct(&png, &info);
   if (!ok) throw PngError(name + ": cannot encode: " + (io.error[0] ? io.error : "out of memory"));
   return out;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 
 #include "support/support.h"
 
@@ -98,6 +99,48 @@ TEST(PngTest, IndexedRoundTrip) {
   EXPECT_EQ(image.palette, palette);
   EXPECT_TRUE(image.paletteAlpha.empty());
   EXPECT_EQ(image.At(2, 0), (Rgb{1, 2, 3}));
+}
+
+// The encoder lays the rows out and deflates them itself: whatever the size, and whether the
+// pixels come in runs or as noise that does not compress at all, libpng reads back what went in.
+TEST(PngTest, EncodedPicturesDecodeToTheirPixels) {
+  struct Case {
+    const char* what;
+    int width, height;
+    bool noise;
+  };
+  const Case cases[] = {
+      {"1x1", 1, 1, false},         {"1x1 noise", 1, 1, true},
+      {"odd width", 13, 5, false},  {"one column of noise", 1, 9, true},
+      {"a frame", 640, 350, false}, {"a frame of noise", 640, 350, true},
+  };
+  std::minstd_rand rng(7);
+  std::vector<Rgb> palette(256);
+  for (int i = 0; i < 256; ++i) palette[i] = {static_cast<uint8_t>(i), 3, static_cast<uint8_t>(~i)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> rgb, indices;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        // Runs of a few colours, as a page of text has, or every byte at random.
+        const auto colour = static_cast<uint8_t>(c.noise ? rng() : (x / 8 + y / 14) % 3 * 90);
+        indices.push_back(colour);
+        for (int i = 0; i < 3; ++i)
+          rgb.push_back(c.noise ? static_cast<uint8_t>(rng()) : colour + i);
+      }
+    }
+    PngImage image = util::DecodePng(util::EncodePngRgb(c.width, c.height, rgb), "rgb");
+    EXPECT_EQ(image.source, PngImage::Source::Rgb);
+    EXPECT_EQ(image.bitDepth, 8);
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+    EXPECT_TRUE(image.pixels == rgb);
+    image = util::DecodePng(util::EncodePngIndexed(c.width, c.height, indices, palette), "indexed");
+    EXPECT_EQ(image.source, PngImage::Source::Palette);
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.palette, palette);
+    EXPECT_TRUE(image.pixels == indices);
+  }
 }
 
 TEST(PngTest, DecodesEveryKind) {

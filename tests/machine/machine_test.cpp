@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
+#include "display/adapter.h"
 #include "frame/entry.h"
 #include "frame/state.h"
 #include "pc/dos.h"
@@ -104,6 +110,125 @@ TEST(Dos, FreedBlocksAreReused) {
   lumo::FreeMem(r.p, a);
   pc::FarPtr b = lumo::GetMem(r.p, 30000, "B");
   EXPECT_EQ(a.seg, b.seg);
+}
+
+// A file opened again and again is read from the host once, and read afresh once it changed,
+// whatever the change; a large file is read as the program asks.
+TEST(Dos, OpensAgainSeeTheFileAsItIsNow) {
+  Rig r;
+  auto readAll = [&](const char* name, uint32_t at, uint16_t count) {
+    int h = lumo::DosOpen(r.p, name);
+    if (h < 0) return std::string("(missing)");
+    lumo::DosSeek(r.p, h, at);
+    uint8_t* buf = r.p.s.runtime.DosText;
+    const int n = lumo::DosRead(r.p, h, r.p.Address(buf), count);
+    lumo::DosClose(r.p, h);
+    return std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(std::max(n, 0)));
+  };
+  const auto file = r.dir / "data.bin";
+  testing_support::WriteText(file, "first");
+  EXPECT_EQ(readAll("data.bin", 0, 16), "first");
+  EXPECT_EQ(readAll("DATA.BIN", 1, 16), "irst");
+  // Written over in place, the same size, within the same second.
+  {
+    std::FILE* f = std::fopen(file.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fputs("again", f);
+    std::fclose(f);
+  }
+  const auto when = std::filesystem::last_write_time(file);
+  std::filesystem::last_write_time(file, when + std::chrono::seconds(1));
+  EXPECT_EQ(readAll("data.bin", 0, 16), "again");
+  testing_support::WriteText(r.dir / "data.new", "third!");
+  std::filesystem::rename(r.dir / "data.new", file);  // replaced whole
+  EXPECT_EQ(readAll("data.bin", 0, 16), "third!");
+  std::filesystem::remove(file);
+  EXPECT_EQ(readAll("data.bin", 0, 16), "(missing)");
+  // Larger than a disk cache would keep.
+  std::vector<uint8_t> big(5 << 20, 'x');
+  big[big.size() - 3] = 'e';
+  testing_support::WriteBytes(r.dir / "big.bin", big);
+  EXPECT_EQ(readAll("big.bin", static_cast<uint32_t>(big.size() - 3), 16), "exx");
+  EXPECT_EQ(r.m.dos().OpenFiles(), 0);
+}
+
+// A string move within the video window does what its reads and writes one by one do: the
+// same memory, latches and clock, and the frames that fall during it see it as far as it got.
+TEST(VideoMove, SameAsItsReadsAndWritesOneByOne) {
+  struct Case {
+    const char* what;
+    uint16_t from, to, count;
+    uint8_t writeMode;
+  } cases[] = {
+      {"apart", 1000, 40000, 3000, 1},
+      {"down, overlapping", 5000, 4990, 2000, 1},
+      {"up, overlapping: the first bytes spread", 5000, 5010, 2000, 1},
+      {"wrapping at 64 KiB", 65000, 100, 1500, 1},
+      {"through three frames", 0, 30000, 30000, 1},
+      {"write mode 0: through the whole path", 1000, 8000, 2000, 0},
+      {"nothing", 10, 20, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Run {
+      Rig r;
+      std::vector<std::vector<uint8_t>> frames;
+    } a, b;
+    for (Run* run : {&a, &b}) {
+      run->r.host.onFrame = [run](const pc::Frame& f) { run->frames.push_back(f.rgb); };
+      lumo::SetVideoMode(run->r.p, pc::video_bios::kMode640x350);
+      for (int plane = 0; plane < 4; ++plane) {
+        uint8_t* bytes = run->r.m.vga().MutablePlane(plane);
+        for (uint32_t i = 0; i < 65536; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + plane * 61);
+      }
+      lumo::SetWriteMode(run->r.p, c.writeMode);
+      lumo::SetBitMask(run->r.p, 0x3C);
+      // Half a frame before the next retrace.
+      run->r.m.Spend(run->r.m.vga().NextRetraceStart(run->r.m.Now()) - run->r.m.Now() -
+                     7'000'000);
+    }
+    a.r.m.VideoMove(c.from, c.to, c.count);
+    for (uint32_t k = 0; k < c.count; ++k) {
+      b.r.m.VideoRead(static_cast<uint16_t>(c.from + k));
+      b.r.m.VideoWrite(static_cast<uint16_t>(c.to + k), 0);
+    }
+    EXPECT_EQ(a.r.m.Now(), b.r.m.Now());
+    EXPECT_EQ(a.r.m.FrameNumber(), b.r.m.FrameNumber());
+    EXPECT_TRUE(a.frames == b.frames);
+    for (int plane = 0; plane < 4; ++plane) {
+      EXPECT_EQ(a.r.m.vga().Latch(plane), b.r.m.vga().Latch(plane));
+      EXPECT_EQ(std::memcmp(a.r.m.vga().Plane(plane), b.r.m.vga().Plane(plane), 65536), 0);
+    }
+  }
+}
+
+// A host that never looks at the pictures gets none drawn; it is told of every new one all
+// the same, and once it wants them again the next is drawn as if none had been skipped.
+TEST(Pictures, HostThatWantsNoneGetsNoneDrawnButEveryNewOneCounted) {
+  Rig drawn, skipped;
+  skipped.host.wantsPictures = false;
+  std::vector<uint64_t> serials[2];
+  for (Rig* rig : {&drawn, &skipped}) {
+    auto& seen = serials[rig == &skipped];
+    rig->host.onFrame = [&seen](const pc::Frame& f) { seen.push_back(f.serial); };
+    lumo::SetVideoMode(rig->p, pc::video_bios::kMode640x350);
+    pc::Regs regs;
+    for (int step = 0; step < 6; ++step) {
+      rig->m.VideoWrite(static_cast<uint16_t>(step * 3000), 0xFF);
+      if (step == 3) lumo::SetStartAddress(rig->p, 80);  // a pan
+      rig->m.Int(pc::dos_call::kIdleVector, regs);
+      rig->m.Int(pc::dos_call::kIdleVector, regs);
+    }
+  }
+  EXPECT_EQ(serials[0], serials[1]);
+  EXPECT_TRUE(skipped.host.last.rgb.empty());
+  skipped.host.wantsPictures = true;
+  for (Rig* rig : {&drawn, &skipped}) {
+    pc::Regs regs;
+    rig->m.Int(pc::dos_call::kIdleVector, regs);
+  }
+  EXPECT_EQ(skipped.host.last.width, 640);
+  EXPECT_TRUE(skipped.host.last.rgb == drawn.host.last.rgb);
 }
 
 TEST(Keyboard, BytesReachTheHandlerOneAtATimeAtLeastAMillisecondApart) {

@@ -139,18 +139,37 @@ TEST(MusicPlayer, SoundAddsUpToTheClockWhateverTheSteps) {
   for (const Case& c : cases) EXPECT_EQ(pc::AudioFramesAt(c.ns, c.rate), c.frames) << c.ns;
 }
 
+// Again, and rendered on a thread of the player's own for a host that takes the sound on any
+// thread: the same sound, sample for sample, through a change of settings, a stop, a module
+// it cannot play (said once) and a new start.
 TEST(MusicPlayer, TheSameRunGivesTheSameSound) {
   std::vector<int16_t> first;
-  for (int run = 0; run < 2; ++run) {
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
     Rig rig;
+    rig.host.takesAudioOnAnyThread = run == 2;
+    testing_support::WriteText(rig.dir / "text.mod", "not a module");
+    pc::Machine& m = *rig.machine;
     rig.Init();
-    rig.machine->Spend(100 * kMs);
+    m.Spend(100 * kMs);
     rig.Play();
-    rig.machine->Spend(1500 * kMs);
+    m.Spend(700 * kMs);
+    rig.Init({0, 0, 150, 0, 3});  // louder, 4-tap interpolation
+    m.Spend(500 * kMs);
+    rig.Stop();
+    m.Spend(200 * kMs);
+    rig.Play("text.mod");
+    m.Spend(200 * kMs);
+    rig.Play();
+    m.Spend(300 * kMs);
+    m.ResidentAt(pc::music_call::kVector)->Drain(m);
+    ASSERT_EQ(rig.host.notes.size(), 1u);
+    EXPECT_NE(rig.host.notes[0].find("\"text.mod\" is not a module"), std::string::npos);
+    EXPECT_EQ(rig.Frames(), pc::AudioFramesAt(m.Now(), 48000));
     if (run == 0)
       first = rig.host.audio;
     else
-      EXPECT_EQ(rig.host.audio, first);
+      EXPECT_TRUE(rig.host.audio == first);
   }
 }
 

@@ -23,6 +23,8 @@ class TestHost : public pc::Host {
     return UINT64_MAX;
   }
   bool FollowsIdleFrames() const override { return followsIdleFrames; }
+  bool WantsPictures() const override { return wantsPictures; }
+  bool TakesAudioOnAnyThread() const override { return takesAudioOnAnyThread; }
   void Stdout(const uint8_t* data, size_t size) override { out.append(reinterpret_cast<const char*>(data), size); }
   void Audio(const int16_t* samples, size_t frames) override {
     audio.insert(audio.end(), samples, samples + frames * 2);
@@ -36,6 +38,8 @@ class TestHost : public pc::Host {
   uint64_t presented = 0;
   uint64_t idles = 0;
   bool followsIdleFrames = true;
+  bool wantsPictures = true;
+  bool takesAudioOnAnyThread = false;  // then `audio` and `notes` are whole after the Drain
   std::function<void(const pc::Frame&)> onFrame;
   // Lets a test drive input: called at every frame start and idle point.
   std::function<uint64_t(pc::Machine&, uint64_t, bool)> onService;

@@ -141,7 +141,10 @@ void HeadlessHost::FinishTrace() {
 void HeadlessHost::FinishSound(pc::Machine& m) {
   // The sound of the last moments, up to the end of the run.
   if (WantsAudio()) {
-    if (pc::Resident* player = m.ResidentAt(pc::music_call::kVector)) player->Advance(m, m.Now());
+    if (pc::Resident* player = m.ResidentAt(pc::music_call::kVector)) {
+      player->Advance(m, m.Now());
+      player->Drain(m);
+    }
   }
   if (!audio_) return;
   try {

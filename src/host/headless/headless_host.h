@@ -79,6 +79,12 @@ class HeadlessHost : public pc::Host {
   void Audio(const int16_t* samples, size_t frames) override;
   // Only --audio and --video keep it.
   bool WantsAudio() const override { return audio_ != nullptr || video_ != nullptr; }
+  // A WAV file takes the sound whenever it comes; a film interleaves it with the frames.
+  bool TakesAudioOnAnyThread() const override { return video_ == nullptr; }
+  // Only --record, --video and a script that takes snapshots look at them.
+  bool WantsPictures() const override {
+    return options_.record || video_ != nullptr || snaps_;
+  }
 
   static std::string RecordName(uint64_t frameNumber);  // "frame-000001.png"
 
@@ -104,6 +110,7 @@ class HeadlessHost : public pc::Host {
   size_t cursor_ = 0;
   ScriptPlayer player_;
 
+  const bool snaps_ = options_.script.Snaps();
   std::optional<std::string> failure_;
   bool timeLimitHit_ = false;
 };

@@ -1,6 +1,7 @@
 #include "host/headless/wav_writer.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -40,6 +41,7 @@ void Header(uint8_t* h, uint32_t rate, uint32_t dataBytes) {
 
 WavWriter::WavWriter(const std::filesystem::path& path, uint32_t rate)
     : out_(std::make_unique<util::AtomicFile>(path)), file_(out_->File()), rate_(rate) {
+  std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
   uint8_t h[kHeaderBytes];
   Header(h, rate_, 0);
   ok_ = std::fwrite(h, 1, sizeof h, file_) == sizeof h;

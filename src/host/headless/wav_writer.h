@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "util/atomic_file.h"
 
@@ -28,6 +29,9 @@ class WavWriter {
   uint64_t Frames() const { return frames_; }
 
  private:
+  // The file's buffer, which must outlive the file: a minute of sound is ten megabytes,
+  // written in large pieces rather than a page at a time.
+  std::vector<char> buffer_ = std::vector<char>(1 << 18);
   std::unique_ptr<util::AtomicFile> out_;
   std::FILE* file_ = nullptr;
   uint32_t rate_;

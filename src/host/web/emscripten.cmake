@@ -36,10 +36,11 @@ target_include_directories(lumo_toml SYSTEM INTERFACE ${lumo_toml_include})
 set(TOMLPP_FOUND ON)
 add_library(PkgConfig::TOMLPP ALIAS lumo_toml)
 
-# Neither libpng, libopenmpt nor libhyphen for the browser: what reads or writes PNG is not
-# built here, nor the editor's manifest, extraction and hyphenation (this C++ library has no
+# Neither libpng with igzip, libopenmpt nor libhyphen for the browser: what reads or writes PNG
+# is not built here, nor the editor's manifest, extraction and hyphenation (this C++ library has no
 # to_chars for double, this system no renameat2), and the page plays the music itself.
 add_library(PNG::PNG INTERFACE IMPORTED)
+add_library(PkgConfig::ISAL INTERFACE IMPORTED)
 add_library(PkgConfig::OPENMPT INTERFACE IMPORTED)
 add_library(lumo_no_hyphen INTERFACE)
 set(HYPHEN_LIBRARY lumo_no_hyphen CACHE STRING "" FORCE)

@@ -42,20 +42,20 @@ class Renderer {
 
   // The module in `data` from now on, with `settings`; `failure` is said if it does not play.
   void Load(std::vector<uint8_t> data, const MusicSettings& settings, std::string failure) {
-    Job j{Job::kLoad};
+    Job j(Job::kLoad);
     j.data = std::move(data);
     j.settings = settings;
     j.failure = std::move(failure);
     Do(std::move(j));
   }
-  void Silence() { Do(Job{Job::kSilence}); }
+  void Silence() { Do(Job(Job::kSilence)); }
   void Apply(const MusicSettings& settings) {
-    Job j{Job::kApply};
+    Job j(Job::kApply);
     j.settings = settings;
     Do(std::move(j));
   }
   void Render(uint32_t rate, size_t frames) {
-    Job j{Job::kRender};
+    Job j(Job::kRender);
     j.rate = rate;
     j.frames = frames;
     Do(std::move(j));
@@ -76,7 +76,9 @@ class Renderer {
 
  private:
   struct Job {
-    enum Kind { kLoad, kSilence, kApply, kRender } kind;
+    enum Kind { kLoad, kSilence, kApply, kRender };
+    explicit Job(Kind k) : kind(k) {}
+    Kind kind;
     std::vector<uint8_t> data;
     MusicSettings settings;
     std::string failure;

@@ -110,7 +110,7 @@ void Vga::FindStatusEdges() {
       if (x >= b.dotsPerLine) continue;
       const uint8_t status = StatusAt(line, x);
       if (statusEdges_.empty() || statusEdges_.back().status != status)
-        statusEdges_.push_back({line * b.dotsPerLine + x, status});
+        statusEdges_.push_back({line * b.dotsPerLine + x, status, 0, 0});
     }
   }
   // The frame's last stretch runs on into the next frame's first: one stretch, unless they

@@ -187,23 +187,27 @@ TEST(Pacer, ShowsPicturesUpToTheLeadEarlyAndHandsInputToTheMachineNoEarlierThanI
 }
 
 TEST(AudioQueue, CushionAfterUnderrunAndAHardBound) {
+  constexpr size_t most = AudioQueue::kMostFrames;
   AudioQueue q;
   EXPECT_EQ(q.Plan(0, 686), (AudioPlan{AudioQueue::kCushionFrames, 0}));  // ran dry: silence first
-  EXPECT_EQ(q.Plan(28500, 686), (AudioPlan{0, 28500 + 686 - AudioQueue::kMostFrames}));
-  EXPECT_EQ(q.Plan(29000, 686), (AudioPlan{0, 686}));  // the whole chunk, at most
+  EXPECT_EQ(q.Plan(most - 300, 686), (AudioPlan{0, 386}));
+  EXPECT_EQ(q.Plan(most + 200, 686), (AudioPlan{0, 686}));  // the whole chunk, at most
   AudioQueue fresh;  // a long chunk after an underrun keeps its newest part
-  EXPECT_EQ(fresh.Plan(0, 30000), (AudioPlan{480, 30000 + 480 - AudioQueue::kMostFrames}));
+  EXPECT_EQ(fresh.Plan(0, most + 1200), (AudioPlan{480, 480 + 1200}));
 }
 
 TEST(AudioQueue, TheSwingOfTurnsCostsNothingAStandingSurplusIsDropped) {
+  constexpr size_t steady = AudioQueue::kSteadyFrames;
   AudioQueue q;
-  // Card periods and blocks taking turns: the queue swings between 300 and 9000.
-  for (int i = 0; i < 500; ++i) ASSERT_EQ(q.Plan(i % 2 ? 300 : 9000, 2048), AudioPlan{}) << i;
-  // Never below 10000 for a window: down to the steady level at the window's end, once.
+  // Card periods and blocks taking turns: the queue swings between near empty and the steady
+  // level.
+  for (int i = 0; i < 500; ++i)
+    ASSERT_EQ(q.Plan(i % 2 ? 300 : steady - 600, 2048), AudioPlan{}) << i;
+  // Never within 400 of the steady level for a window: down to it at the window's end, once.
   AudioQueue ahead;
   int dropped = 0;
   for (int i = 0; i < AudioQueue::kWindowChunks; ++i) {
-    AudioPlan p = ahead.Plan(i % 2 ? 10000 : 12000, 300);
+    AudioPlan p = ahead.Plan(i % 2 ? steady + 400 : steady + 2400, 300);
     if (p.skipFrames) {
       EXPECT_EQ(i, AudioQueue::kWindowChunks - 1);
       EXPECT_EQ(p.skipFrames, 300u);  // 400 wanted, one chunk's worth at most

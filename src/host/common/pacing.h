@@ -80,8 +80,8 @@ struct AudioPlan {
 class AudioQueue {
  public:
   static constexpr size_t kCushionFrames = 480;  // 10 ms at 48 kHz
-  static constexpr size_t kSteadyFrames = 9600;  // 200 ms: half the music's lead
-  static constexpr size_t kMostFrames = 28800;   // 600 ms: the lead and a card period
+  static constexpr size_t kSteadyFrames = 24000;  // 500 ms: half the music's lead
+  static constexpr size_t kMostFrames = 67200;    // 1.4 s: the lead and a card period
   static constexpr int kWindowChunks = 64;       // about 3 s of the player's chunks
 
   // `queued`: frames waiting ahead of the card now; `chunk`: frames about to be queued.

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "pc/interrupts.h"
@@ -97,11 +97,36 @@ namespace {
 
 int64_t Ns(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
 
+// Every plain name with the same upper-case form as `name`; none when there are more than
+// `most` of them.
+std::vector<std::string> Spellings(const std::string& name, size_t most) {
+  static const auto kSame = [] {
+    std::array<std::vector<uint8_t>, 256> same;
+    for (int c = 0; c < 256; ++c) same[Dos::UpperCase852(static_cast<uint8_t>(c))].push_back(c);
+    return same;
+  }();
+  size_t count = 1;
+  for (unsigned char c : name) {
+    count *= kSame[Dos::UpperCase852(c)].size();
+    if (count > most) return {};
+  }
+  std::vector<std::string> out{std::string()};
+  for (unsigned char c : name) {
+    std::vector<std::string> longer;
+    for (const std::string& start : out)
+      for (uint8_t v : kSame[Dos::UpperCase852(c)]) longer.push_back(start + static_cast<char>(v));
+    out.swap(longer);
+  }
+  std::erase_if(out, [](const std::string& s) { return !PlainName(s); });
+  return out;
+}
+
 }  // namespace
 
-std::optional<Dos::Stamp> Dos::FolderStamp() const {
+std::optional<Dos::Stamp> Dos::FolderStamp(int64_t* bytes) const {
   struct stat s {};
   if (stat(dir_.c_str(), &s) != 0) return std::nullopt;
+  if (bytes) *bytes = s.st_size;
   return Stamp{s.st_dev, s.st_ino, Ns(s.st_mtim), Ns(s.st_ctim)};
 }
 
@@ -110,14 +135,21 @@ Dos::FileStamp Dos::StampOf(const struct stat& s) {
 }
 
 void Dos::Refresh() const {
-  std::optional<Stamp> now = FolderStamp();
+  int64_t bytes = 0;
+  std::optional<Stamp> now = FolderStamp(&bytes);
   if (listed_ && now == listed_) return;
   names_.clear();
   found_.clear();
   pool_.clear();
   listed_ = now;
+  listedAll_ = false;
   std::error_code ec;
   root_ = fs::canonical(dir_, ec);
+  if (bytes <= kListedFolderBytes) ListFolder();
+}
+
+void Dos::ListFolder() const {
+  listedAll_ = true;
   DIR* d = opendir(dir_.c_str());
   if (!d) return;
   while (const dirent* e = readdir(d)) {
@@ -125,8 +157,8 @@ void Dos::Refresh() const {
     if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
     if (!PlainName(e->d_name)) continue;
     std::string_view name = e->d_name;
-    names_.push_back({FoldedKey(name), static_cast<uint32_t>(pool_.size()),
-                      static_cast<uint32_t>(name.size())});
+    names_.push_back(
+        {FoldedKey(name), static_cast<uint32_t>(pool_.size()), static_cast<uint32_t>(name.size())});
     pool_ += name;
   }
   closedir(d);
@@ -142,14 +174,26 @@ fs::path Dos::Find(const std::string& name, FileStamp* found) const {
   auto matches = [&] {
     auto [it, added] = found_.try_emplace(want);
     if (added) {
-      const uint64_t key = FoldedKey(name);
-      for (const Name& n : names_)
-        if (n.key == key && Folded(NameAt(n)) == want) it->second.push_back(NameAt(n));
+      std::vector<std::string> spellings;
+      if (!listedAll_) spellings = Spellings(name, kMostSpellings);
+      if (!listedAll_ && spellings.empty()) ListFolder();
+      if (listedAll_) {
+        const uint64_t key = FoldedKey(name);
+        for (const Name& n : names_)
+          if (n.key == key && Folded(NameAt(n)) == want) it->second.emplace_back(NameAt(n));
+      } else {
+        for (const std::string& spelling : spellings) {
+          struct stat s {};
+          if (lstat((dir_ / spelling).c_str(), &s) == 0 &&
+              (S_ISREG(s.st_mode) || S_ISLNK(s.st_mode)))
+            it->second.push_back(spelling);
+        }
+      }
       std::sort(it->second.begin(), it->second.end());
     }
     return it->second;
   };
-  std::vector<std::string_view> names = matches();
+  std::vector<std::string> names = matches();
   if (names.empty()) {
     // Made since the listing, within the resolution of the folder's times.
     struct stat s {};
@@ -162,7 +206,7 @@ fs::path Dos::Find(const std::string& name, FileStamp* found) const {
   }
   if (names.size() > 1 && toldClash_.insert(want).second) {
     std::string all;
-    for (std::string_view n : names) all += (all.empty() ? "" : ", ") + std::string(n);
+    for (const std::string& n : names) all += (all.empty() ? "" : ", ") + n;
     machine_.host().Note("the program's folder holds " + std::to_string(names.size()) +
                          " files named \"" + name + "\" in different cases (" + all +
                          "); every open of that name reads " + std::string(names.front()));

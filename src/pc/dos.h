@@ -59,15 +59,20 @@ class Dos {
   void Free(Regs& r);
 
   // The folder's names by their upper-case form, each list in byte order. Read again when the
-  // folder's times say it has changed, so that an open costs no scan of a large folder.
+  // folder's times say it has changed, so that an open costs no scan of a large folder. A
+  // large folder is not read at all as long as the names looked for have few spellings: each
+  // of those is looked at instead (Refresh leaves listedAll_ false).
   void Refresh() const;
+  void ListFolder() const;
+  static constexpr int64_t kListedFolderBytes = 256 << 10;  // a few thousand names
+  static constexpr size_t kMostSpellings = 1024;            // ten letters
   static uint8_t UpperCase852Slow(uint8_t c);
   struct Stamp {
     uint64_t device = 0, inode = 0;
     int64_t modified = 0, changed = 0;  // ns
     bool operator==(const Stamp&) const = default;
   };
-  std::optional<Stamp> FolderStamp() const;
+  std::optional<Stamp> FolderStamp(int64_t* bytes = nullptr) const;
   // Resolve, with what tells one state of the file found from another.
   struct FileStamp {
     Stamp stamp;
@@ -81,6 +86,7 @@ class Dos {
   std::filesystem::path dir_;
   mutable std::filesystem::path root_;  // dir_ with its links resolved
   mutable std::optional<Stamp> listed_;
+  mutable bool listedAll_ = false;  // names_ holds every name in the folder
   // Every name once, in one buffer: a folder may hold a hundred thousand of them.
   struct Name {
     uint64_t key;  // hash of the upper-case form
@@ -91,7 +97,7 @@ class Dos {
   mutable std::string pool_;
   mutable std::vector<Name> names_;  // in the folder's order
   // Those that match each upper-case name looked for, in byte order.
-  mutable std::map<std::string, std::vector<std::string_view>> found_;
+  mutable std::map<std::string, std::vector<std::string>> found_;
   mutable std::set<std::string> toldClash_;
   // An open file: read whole into memory when it is small (as a disk cache would hold it),
   // else read from the host as the program asks.

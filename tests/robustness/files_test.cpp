@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -145,17 +146,27 @@ TEST(FilesAndPaths, InputsAreRegularFilesWithinTheirFormatsLimit) {
       {"lumo-issue", {"extract", "/dev/zero", "x"}, 1, "not a regular file (a device)"},
       {"lumo-issue", {"convert", "text", "/dev/zero", "-o", "x"}, 1, "not a regular file"},
       {"lumo-issue", {"convert", "text", "folder", "-o", "x"}, 1, "not a regular file (a folder)"},
-      {"lumo-issue", {"build", "dev.toml", "-o", "x", "--allow-outside"}, 1,
+      {"lumo-issue",
+       {"build", "dev.toml", "-o", "x", "--allow-outside"},
+       1,
        "entry 0 \"x.dat\": /dev/zero: not a regular file (a device)"},
       {"lumo-issue", {"build", "fifo.toml", "-o", "x"}, 1, "fifo: not a regular file (a FIFO)"},
       {"lumo-issue", {"build", "fifo", "-o", "x"}, 1, "fifo: not a regular file (a FIFO)"},
-      {"lumo-issue", {"build", big, "-o", "x"}, 1,
+      {"lumo-issue",
+       {"build", big, "-o", "x"},
+       1,
        "big.toml: 16777217 bytes, over the limit of 16 MiB for a manifest"},
-      {"lumo-issue", {"build", "text.toml", "-o", "x"}, 1,
+      {"lumo-issue",
+       {"build", "text.toml", "-o", "x"},
+       1,
        "over the limit of 1 MiB for an article's text"},
-      {"lumo-issue", {"build", "png.toml", "-o", "x"}, 1,
+      {"lumo-issue",
+       {"build", "png.toml", "-o", "x"},
+       1,
        "over the limit of 256 MiB for a PNG of the largest picture accepted"},
-      {"lumo-headless", {"--script", "/dev/zero"}, 2,
+      {"lumo-headless",
+       {"--script", "/dev/zero"},
+       2,
        "--script /dev/zero: not a regular file (a device)"},
       {"lumo-headless", {"--script", "fifo"}, 2, "--script fifo: not a regular file (a FIFO)"},
       {"lumo-headless", {"--script", big}, 2, "over the limit of 16 MiB for a script"},
@@ -185,11 +196,15 @@ TEST(FilesAndPaths, OutputsReplaceOnlyRegularFilesOrNothing) {
       {"lumo-issue", {"build", "src/x.toml", "-o", "fifo"}, 1, "fifo: not a regular file (a FIFO)"},
       {"lumo-issue", {"build", "src/x.toml", "-o", "null"}, 1, "(a link to a device)"},
       {"lumo-issue", {"convert", "text", "a.txt", "-o", "to-fifo"}, 1, "(a link to a FIFO)"},
-      {"lumo-issue", {"extract", "lumo.prg", "src", "--force"}, 2,
+      {"lumo-issue",
+       {"extract", "lumo.prg", "src", "--force"},
+       2,
        "src/issue.toml: not a regular file (a FIFO)"},
       {"lumo-headless", {"--trace", "fifo"}, 2, "--trace fifo: not a regular file (a FIFO)"},
       {"lumo-headless", {"--audio", "null"}, 2, "(a link to a device)"},
-      {"lumo-headless", {"--snapshots", "snaps", "--script", "snap.script"}, 3,
+      {"lumo-headless",
+       {"--snapshots", "snaps", "--script", "snap.script"},
+       3,
        "snaps/s.png: not a regular file (a FIFO)"},
       {"lumo-setup", {".", "--music", "on", "--scheme", "1"}, 1, "lumo.cfg"},
   };
@@ -320,9 +335,9 @@ TEST(FilesAndPaths, ExtractForceSwapsTheWholeFolderIn) {
   EXPECT_EQ(ReadBytes(s.dir / "src/drafts/d.txt"), Bytes({'d', 'r', 'a', 'f', 't'}));
   EXPECT_TRUE(fs::is_symlink(s.dir / "src/secret-link"));
   EXPECT_EQ(fs::status(s.dir / "src").permissions() & fs::perms::all, fs::perms(0750));
-  EXPECT_EQ(RunTool("lumo-issue", {"build", "src/issue.toml", "-o", "again.prg"}, s.dir.path())
-                .exitCode,
-            0);
+  EXPECT_EQ(
+      RunTool("lumo-issue", {"build", "src/issue.toml", "-o", "again.prg"}, s.dir.path()).exitCode,
+      0);
   EXPECT_EQ(ReadBytes(s.dir / "again.prg"), ReadBytes(s.dir / "new.prg"));
   std::vector<std::string> beside;
   for (const auto& e : fs::directory_iterator(s.dir.path()))
@@ -330,64 +345,86 @@ TEST(FilesAndPaths, ExtractForceSwapsTheWholeFolderIn) {
   EXPECT_TRUE(beside.empty());
 
   // The folder it runs in is not swapped away from under it (and the user's shell).
-  struct stat before {}, after {};
+  struct stat before {
+  }, after{};
   stat((s.dir / "src").c_str(), &before);
   auto here = RunTool("lumo-issue", {"extract", "../demo.prg", ".", "--force"}, s.dir / "src");
   EXPECT_EQ(here.exitCode, 0) << here.err;
   stat((s.dir / "src").c_str(), &after);
   EXPECT_EQ(before.st_ino, after.st_ino);
-  EXPECT_EQ(RunTool("lumo-issue", {"build", "src/issue.toml", "-o", "again.prg"}, s.dir.path())
-                .exitCode,
-            0);
+  EXPECT_EQ(
+      RunTool("lumo-issue", {"build", "src/issue.toml", "-o", "again.prg"}, s.dir.path()).exitCode,
+      0);
   EXPECT_EQ(ReadBytes(s.dir / "again.prg"), ReadBytes(s.dir / "demo.prg"));
 }
 
+// The same in a folder large enough that the names looked for are tried spelling by
+// spelling rather than the folder read.
 TEST(FilesAndPaths, DosOpensOnlyRegularFilesInsideItsFolderOneHostFileAName) {
-  TempDir dir;
-  fs::create_directory(dir / "issue");
-  WriteText(dir / "secret.txt", "secret");
-  WriteText(dir / "issue/inside.txt", "inside");
-  mkfifo((dir / "issue/fifo.dat").c_str(), 0600);
-  fs::create_directory(dir / "issue/folder.dat");
-  fs::create_symlink("../secret.txt", dir / "issue/out.txt");
-  fs::create_symlink(dir / "secret.txt", dir / "issue/abs.txt");
-  fs::create_symlink("inside.txt", dir / "issue/in.txt");
-  fs::create_symlink("../issue/inside.txt", dir / "issue/round.txt");
-  fs::create_symlink("nothing.txt", dir / "issue/dangling.txt");
-  WriteText(dir / "issue/LUMO.PRG", "upper");
-  WriteText(dir / "issue/lumo.prg", "lower");
-  WriteText(dir / "issue/Lumo.prg", "mixed");
+  for (bool large : {false, true}) {
+    SCOPED_TRACE(large ? "a large folder" : "a small folder");
+    TempDir dir;
+    fs::create_directory(dir / "issue");
+    if (large) {
+      const std::string filler(200, 'x');
+      for (int i = 0; i < 1500; ++i) std::ofstream(dir / "issue" / (filler + std::to_string(i)));
+      struct stat st {};
+      ASSERT_EQ(stat((dir / "issue").c_str(), &st), 0);
+      ASSERT_GT(st.st_size, 256 << 10);  // past what is read whole
+    }
+    WriteText(dir / "secret.txt", "secret");
+    WriteText(dir / "issue/inside.txt", "inside");
+    mkfifo((dir / "issue/fifo.dat").c_str(), 0600);
+    fs::create_directory(dir / "issue/folder.dat");
+    fs::create_symlink("../secret.txt", dir / "issue/out.txt");
+    fs::create_symlink(dir / "secret.txt", dir / "issue/abs.txt");
+    fs::create_symlink("inside.txt", dir / "issue/in.txt");
+    fs::create_symlink("../issue/inside.txt", dir / "issue/round.txt");
+    fs::create_symlink("nothing.txt", dir / "issue/dangling.txt");
+    WriteText(dir / "issue/LUMO.PRG", "upper");
+    WriteText(dir / "issue/lumo.prg", "lower");
+    WriteText(dir / "issue/Lumo.prg", "mixed");
 
-  testing_support::TestHost host;
-  pc::Machine m(host, {.dir = dir / "issue"});
-  struct Case {
-    std::string name;
-    std::string file;  // what it opens, empty: nothing
-  } cases[] = {
-      {"inside.txt", "inside.txt"}, {"INSIDE.TXT", "inside.txt"}, {"in.txt", "inside.txt"},
-      {"round.txt", "inside.txt"},  {"out.txt", ""},              {"abs.txt", ""},
-      {"dangling.txt", ""},         {"fifo.dat", ""},             {"folder.dat", ""},
-      {"../secret.txt", ""},        {"lumo.prg", "LUMO.PRG"},     {"LUMO.prg", "LUMO.PRG"},
-      {"lUmO.PrG", "LUMO.PRG"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::path p = m.dos().Resolve(c.name);
-    EXPECT_EQ(p.empty() ? "" : p.filename().string(), c.file);
+    testing_support::TestHost host;
+    pc::Machine m(host, {.dir = dir / "issue"});
+    struct Case {
+      std::string name;
+      std::string file;  // what it opens, empty: nothing
+    } cases[] = {
+        {"inside.txt", "inside.txt"},
+        {"INSIDE.TXT", "inside.txt"},
+        {"in.txt", "inside.txt"},
+        {"round.txt", "inside.txt"},
+        {"out.txt", ""},
+        {"abs.txt", ""},
+        {"dangling.txt", ""},
+        {"fifo.dat", ""},
+        {"folder.dat", ""},
+        {"../secret.txt", ""},
+        {"lumo.prg", "LUMO.PRG"},
+        {"LUMO.prg", "LUMO.PRG"},
+        {"lUmO.PrG", "LUMO.PRG"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      fs::path p = m.dos().Resolve(c.name);
+      EXPECT_EQ(p.empty() ? "" : p.filename().string(), c.file);
+    }
+    ASSERT_EQ(host.notes.size(), 1u);
+    EXPECT_TRUE(Contains(host.notes[0],
+                         "(LUMO.PRG, Lumo.prg, lumo.prg); every open of that name "
+                         "reads LUMO.PRG"))
+        << host.notes[0];
+
+    // The folder's names follow it as it changes.
+    WriteText(dir / "issue/new.txt", "new");
+    EXPECT_EQ(m.dos().Resolve("NEW.TXT").filename(), "new.txt");
+    fs::remove(dir / "issue/LUMO.PRG");
+    EXPECT_EQ(m.dos().Resolve("LUMO.PRG").filename(), "Lumo.prg");
+    fs::remove(dir / "issue/inside.txt");
+    EXPECT_TRUE(m.dos().Resolve("inside.txt").empty());
+    EXPECT_TRUE(m.dos().Resolve("in.txt").empty());
   }
-  ASSERT_EQ(host.notes.size(), 1u);
-  EXPECT_TRUE(Contains(host.notes[0], "(LUMO.PRG, Lumo.prg, lumo.prg); every open of that name "
-                                      "reads LUMO.PRG"))
-      << host.notes[0];
-
-  // The folder's names follow it as it changes.
-  WriteText(dir / "issue/new.txt", "new");
-  EXPECT_EQ(m.dos().Resolve("NEW.TXT").filename(), "new.txt");
-  fs::remove(dir / "issue/LUMO.PRG");
-  EXPECT_EQ(m.dos().Resolve("LUMO.PRG").filename(), "Lumo.prg");
-  fs::remove(dir / "issue/inside.txt");
-  EXPECT_TRUE(m.dos().Resolve("inside.txt").empty());
-  EXPECT_TRUE(m.dos().Resolve("in.txt").empty());
 }
 
 // A program file that links out of the folder is no program file: the reader stops as it does

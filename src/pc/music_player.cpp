@@ -63,10 +63,10 @@ class Renderer {
   // Waits until everything asked has been done.
   void Drain() {
     std::unique_lock<std::mutex> lock(mutex_);
-    draining_ = true;
+    draining_ = waiting_ = true;
     wake_.notify_one();
     done_.wait(lock, [this] { return jobs_.empty() && !busy_; });
-    draining_ = false;
+    draining_ = waiting_ = false;
   }
   // What went wrong since the last call, to be said; empty when nothing did.
   std::string TakeFailure() {
@@ -94,7 +94,12 @@ class Renderer {
     if (threaded_ < 0) return Run(job);
     std::unique_lock<std::mutex> lock(mutex_);
     if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
-    done_.wait(lock, [this] { return jobs_.size() < kMostJobs; });
+    if (jobs_.size() >= kMostJobs) {
+      // Far ahead: on again once the worker has caught up by half, not job by job.
+      waiting_ = true;
+      done_.wait(lock, [this] { return jobs_.size() <= kMostJobs / 2; });
+      waiting_ = false;
+    }
     jobs_.push_back(std::move(job));
     if (jobs_.size() == kWakeJobs) wake_.notify_one();  // lost if it is at work: no matter
   }
@@ -119,7 +124,7 @@ class Renderer {
         }
         lock.lock();
         busy_ = false;
-        done_.notify_all();
+        if (waiting_ && jobs_.size() <= kMostJobs / 2) done_.notify_all();
       }
       if (quit_) return;
     }
@@ -170,7 +175,7 @@ class Renderer {
   std::mutex mutex_;
   std::condition_variable wake_, done_;
   std::deque<Job> jobs_;
-  bool busy_ = false, draining_ = false, quit_ = false;
+  bool busy_ = false, draining_ = false, waiting_ = false, quit_ = false;
   std::string failure_;
 };
 

@@ -100,8 +100,10 @@ class Renderer {
       done_.wait(lock, [this] { return jobs_.size() <= kMostJobs / 2; });
       waiting_ = false;
     }
+    // A module to load is the longest job of all: begun at once.
+    if (job.kind != Job::kRender) urgent_ = true;
     jobs_.push_back(std::move(job));
-    if (jobs_.size() == kWakeJobs) wake_.notify_one();  // lost if it is at work: no matter
+    if (urgent_ || jobs_.size() == kWakeJobs) wake_.notify_one();  // lost if it is at work: no matter
   }
 
   void Work() {
@@ -109,8 +111,9 @@ class Renderer {
     for (;;) {
       // Woken for a batch, to drain or to end; then through the whole queue.
       wake_.wait(lock, [this] {
-        return quit_ || jobs_.size() >= kWakeJobs || (draining_ && !jobs_.empty());
+        return quit_ || urgent_ || jobs_.size() >= kWakeJobs || (draining_ && !jobs_.empty());
       });
+      urgent_ = false;
       while (!jobs_.empty()) {
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
@@ -175,7 +178,7 @@ class Renderer {
   std::mutex mutex_;
   std::condition_variable wake_, done_;
   std::deque<Job> jobs_;
-  bool busy_ = false, draining_ = false, waiting_ = false, quit_ = false;
+  bool busy_ = false, draining_ = false, waiting_ = false, urgent_ = false, quit_ = false;
   std::string failure_;
 };
 

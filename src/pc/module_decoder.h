@@ -27,4 +27,9 @@ std::unique_ptr<ModuleDecoder> DecodeModule(const std::vector<uint8_t>& data,
 // DecodeModule. False in a build without a decoder.
 bool LooksLikeModule(const std::vector<uint8_t>& data);
 
+// The decoder's first module in a process costs far more than any after it (its tables are
+// built then): this builds them with a module of silence, so that a thread can do it while the
+// program starts. Safe beside a DecodeModule on another thread.
+void PrepareModuleDecoder();
+
 }  // namespace pc

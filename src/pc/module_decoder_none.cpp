@@ -9,4 +9,6 @@ std::unique_ptr<ModuleDecoder> DecodeModule(const std::vector<uint8_t>&, const M
 
 bool LooksLikeModule(const std::vector<uint8_t>&) { return false; }
 
+void PrepareModuleDecoder() {}
+
 }  // namespace pc

@@ -1,4 +1,5 @@
 #include <libopenmpt/libopenmpt.hpp>
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <streambuf>
@@ -54,6 +55,17 @@ std::unique_ptr<ModuleDecoder> DecodeModule(const std::vector<uint8_t>& data,
     return d;
   } catch (const std::exception&) {
     return nullptr;
+  }
+}
+
+void PrepareModuleDecoder() {
+  // Four channels, no samples, one pattern of empty rows: the smallest module there is.
+  std::vector<uint8_t> silence(1084 + 64 * 4 * 4, 0);
+  silence[950] = 1;  // the song: one position, pattern 0
+  std::memcpy(&silence[1080], "M.K.", 4);
+  if (auto d = DecodeModule(silence, MusicSettings{})) {
+    int16_t frames[2 * 64];
+    d->Read(48000, 64, frames);
   }
 }
 

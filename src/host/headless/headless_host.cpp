@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "pc/interrupts.h"
+#include "pc/module_decoder.h"
 #include "util/atomic_file.h"
 #include "util/png.h"
 #include "util/text.h"
@@ -33,7 +34,9 @@ void PrepareFolder(const fs::path& dir, const std::string& what) {
 HeadlessHost::HeadlessHost(Options options, std::FILE* out, std::FILE* err)
     : options_(std::move(options)), out_(out), err_(err) {}
 
-HeadlessHost::~HeadlessHost() = default;
+HeadlessHost::~HeadlessHost() {
+  if (decoderPrepared_.joinable()) decoderPrepared_.join();
+}
 
 void HeadlessHost::Prepare() {
   std::error_code ec;
@@ -85,6 +88,7 @@ void HeadlessHost::Prepare() {
       throw UsageError(std::string("--video ") + e.what());
     }
   }
+  if (WantsAudio()) decoderPrepared_ = std::thread(pc::PrepareModuleDecoder);
 }
 
 int HeadlessHost::Run(const ProgramMain& program) {
@@ -100,6 +104,7 @@ int HeadlessHost::Run(const ProgramMain& program) {
     };
   }
   pc::ProgramEnd end = program(machine);
+  if (decoderPrepared_.joinable()) decoderPrepared_.join();
   FinishSound(machine);
   if (end.reason == pc::EndReason::Exit && !failure_) {
     try {

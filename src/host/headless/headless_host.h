@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "host/headless/script.h"
 #include "host/headless/script_player.h"
@@ -111,6 +112,7 @@ class HeadlessHost : public pc::Host {
   ScriptPlayer player_;
 
   const bool snaps_ = options_.script.Snaps();
+  std::thread decoderPrepared_;  // builds the music decoder's tables while the program starts
   std::optional<std::string> failure_;
   bool timeLimitHit_ = false;
 };

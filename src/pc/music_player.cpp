@@ -100,10 +100,11 @@ class Renderer {
       done_.wait(lock, [this] { return jobs_.size() <= kMostJobs / 2; });
       waiting_ = false;
     }
-    // A module to load is the longest job of all: begun at once.
+    // A module to load is the longest job of all: begun at once. (A wake while the worker is
+    // at work is lost, and need not be: it goes through the whole queue before it waits.)
     if (job.kind != Job::kRender) urgent_ = true;
     jobs_.push_back(std::move(job));
-    if (urgent_ || jobs_.size() == kWakeJobs) wake_.notify_one();  // lost if it is at work: no matter
+    if (urgent_ || jobs_.size() == kWakeJobs) wake_.notify_one();
   }
 
   void Work() {

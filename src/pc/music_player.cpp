@@ -60,6 +60,13 @@ class Renderer {
     j.frames = frames;
     Do(std::move(j));
   }
+  // Starts the worker for a host that takes its sound on any thread, ahead of its first job (a
+  // thread may take milliseconds to run at first).
+  void Start() {
+    if (!threaded_) threaded_ = host_.TakesAudioOnAnyThread() ? 1 : -1;
+    if (threaded_ > 0 && !worker_.joinable()) worker_ = std::thread([this] { Work(); });
+  }
+
   // Waits until everything asked has been done.
   void Drain() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -90,10 +97,9 @@ class Renderer {
   static constexpr size_t kWakeJobs = 16, kMostJobs = 256;
 
   void Do(Job job) {
-    if (!threaded_) threaded_ = host_.TakesAudioOnAnyThread() ? 1 : -1;
+    Start();
     if (threaded_ < 0) return Run(job);
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
     if (jobs_.size() >= kMostJobs) {
       // Far ahead: on again once the worker has caught up by half, not job by job.
       waiting_ = true;
@@ -249,6 +255,8 @@ class MusicPlayer : public Resident {
     }
     settings_ = MusicSettingsFromRecord(record);
     if (playing_) Out(machine).Apply(settings_);
+    // A module comes next: its renderer gets ready meanwhile.
+    if (machine.host().WantsAudio()) Out(machine).Start();
     if (hostPlays_) machine.host().PlayModule(hostModule_, settings_);
   }
 

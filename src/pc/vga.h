@@ -49,8 +49,7 @@ class Vga {
   // rest is in vga_memory.cpp.
   uint8_t ReadMemory(uint16_t offset) {
     if (path_.special) return ReadThroughPath(offset);
-    latches_ = planes_[0][offset] | planes_[1][offset] << 8 | planes_[2][offset] << 16 |
-               static_cast<uint32_t>(planes_[3][offset]) << 24;
+    latches_ = PlaneBytes(offset);
     return planes_[path_.readMap][offset];
   }
   void WriteMemory(uint16_t offset, uint8_t value) {
@@ -169,6 +168,12 @@ class Vga {
     bool direct = false;
     bool special = false;           // a read needs more than the latches and the read map
   };
+
+  // The four planes' bytes at `at`, plane p in byte p: what a read loads into the latches.
+  uint32_t PlaneBytes(uint32_t at) const {
+    return planes_[0][at] | planes_[1][at] << 8 | planes_[2][at] << 16 |
+           static_cast<uint32_t>(planes_[3][at]) << 24;
+  }
 
   // The units, one file each.
   void SequencerWrite(uint8_t value, uint64_t now);

@@ -57,8 +57,7 @@ void Vga::MoveMemory(uint16_t from, uint16_t to, uint16_t count) {
   }
   for (auto& plane : planes_) std::memmove(&plane[t], &plane[f], n);
   const uint32_t last = f + n - 1;  // not written over: the latches hold what was read there
-  latches_ = planes_[0][last] | planes_[1][last] << 8 | planes_[2][last] << 16 |
-             static_cast<uint32_t>(planes_[3][last]) << 24;
+  latches_ = PlaneBytes(last);
   for (uint32_t b = t >> kBlockShift; b <= (t + n - 1) >> kBlockShift; ++b) blockStamp_[b] = stamp_;
   dirty_ = true;
 }
@@ -85,8 +84,7 @@ uint8_t Vga::ReadThroughPath(uint16_t offset) {
     at = offset & ~1u;
     plane = (path_.readMap & 2u) | (offset & 1u);
   }
-  latches_ = planes_[0][at] | planes_[1][at] << 8 | planes_[2][at] << 16 |
-             static_cast<uint32_t>(planes_[3][at]) << 24;
+  latches_ = PlaneBytes(at);
   if (path_.colourCompare) return CompareLatches();
   return planes_[plane][at];
 }

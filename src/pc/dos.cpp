@@ -127,7 +127,7 @@ std::optional<Dos::Stamp> Dos::FolderStamp(int64_t* bytes) const {
   struct stat s {};
   if (stat(dir_.c_str(), &s) != 0) return std::nullopt;
   if (bytes) *bytes = s.st_size;
-  return Stamp{s.st_dev, s.st_ino, Ns(s.st_mtim), Ns(s.st_ctim)};
+  return StampOf(s).stamp;
 }
 
 Dos::FileStamp Dos::StampOf(const struct stat& s) {

@@ -217,6 +217,29 @@ TEST(AudioQueue, TheSwingOfTurnsCostsNothingAStandingSurplusIsDropped) {
   EXPECT_EQ(dropped, 1);
 }
 
+TEST(SoundHistory, KeepsTheNewestInOrderAcrossTheRingsEnd) {
+  hostcommon::SoundHistory h(5);  // five stereo frames
+  auto add = [&](int first, int frames) {
+    std::vector<int16_t> s;
+    for (int f = first; f < first + frames; ++f) s.insert(s.end(), {int16_t(f), int16_t(-f)});
+    h.Add(s.data(), static_cast<size_t>(frames));
+  };
+  auto frames = [](const std::vector<int16_t>& s) {
+    std::vector<int> f;
+    for (size_t i = 0; i < s.size(); i += 2) f.push_back(s[i] == -s[i + 1] ? s[i] : -999);
+    return f;
+  };
+  EXPECT_TRUE(h.Newest(3).empty());
+  add(1, 3);
+  EXPECT_EQ(frames(h.Newest(9)), (std::vector<int>{1, 2, 3}));  // no more than it holds
+  add(4, 4);                                                     // wraps: 1 and 2 are gone
+  EXPECT_EQ(h.Frames(), 5u);
+  EXPECT_EQ(frames(h.Newest(5)), (std::vector<int>{3, 4, 5, 6, 7}));
+  EXPECT_EQ(frames(h.Newest(2)), (std::vector<int>{6, 7}));
+  add(10, 12);  // more than fits at once: its newest five
+  EXPECT_EQ(frames(h.Newest(5)), (std::vector<int>{17, 18, 19, 20, 21}));
+}
+
 }  // namespace
 }  // namespace sdlhost
 #endif

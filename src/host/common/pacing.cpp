@@ -53,4 +53,30 @@ AudioPlan AudioQueue::Plan(size_t queued, size_t chunk) {
   return plan;
 }
 
+void SoundHistory::Add(const int16_t* samples, size_t frames) {
+  const size_t size = samples_.size();
+  if (size == 0) return;
+  size_t n = frames * 2;
+  if (n > size) {  // only the newest fit
+    samples += n - size;
+    n = size;
+  }
+  const size_t first = std::min(n, size - next_);
+  std::copy(samples, samples + first, samples_.begin() + static_cast<ptrdiff_t>(next_));
+  std::copy(samples + first, samples + n, samples_.begin());
+  next_ = (next_ + n) % size;
+  held_ = std::min(held_ + n / 2, size / 2);
+}
+
+std::vector<int16_t> SoundHistory::Newest(size_t frames) const {
+  const size_t size = samples_.size();
+  const size_t n = std::min(frames, held_) * 2;
+  std::vector<int16_t> out(n);
+  const size_t from = (next_ + size - n) % (size ? size : 1);
+  const size_t first = std::min(n, size - from);
+  std::copy_n(samples_.begin() + static_cast<ptrdiff_t>(from), first, out.begin());
+  std::copy_n(samples_.begin(), n - first, out.begin() + static_cast<ptrdiff_t>(first));
+  return out;
+}
+
 }  // namespace hostcommon

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace hostcommon {
 
@@ -90,6 +91,22 @@ class AudioQueue {
  private:
   size_t lowest_ = SIZE_MAX;  // the queue's low point in this window
   int seen_ = 0;
+};
+
+// The latest sound, up to a fixed number of stereo frames, oldest first: a ring, so that keeping
+// it costs one copy of what is added and nothing else.
+class SoundHistory {
+ public:
+  explicit SoundHistory(size_t mostFrames) : samples_(mostFrames * 2) {}
+  void Add(const int16_t* samples, size_t frames);
+  size_t Frames() const { return held_; }
+  // The newest `frames` (at most Frames()), interleaved, oldest first.
+  std::vector<int16_t> Newest(size_t frames) const;
+
+ private:
+  std::vector<int16_t> samples_;
+  size_t next_ = 0;  // the sample written next
+  size_t held_ = 0;  // frames
 };
 
 }  // namespace hostcommon

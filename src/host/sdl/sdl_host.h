@@ -152,7 +152,7 @@ class SdlHost : public pc::Host {
   bool recordingAsked_ = false;  // starts at the next frame, so that sound and picture align
   bool presented_ = false;       // a frame has come since the last Service
   // The latest music, which may run ahead of the clock: where a recording's sound begins.
-  std::deque<int16_t> soundHistory_;
+  hostcommon::SoundHistory soundHistory_{kSoundHistoryFrames};
   uint64_t soundRendered_ = 0;  // audio frames the machine has rendered (or passed over)
   uint64_t soundSkip_ = 0;      // frames still to come that lie before the recording's start
 };

@@ -47,12 +47,9 @@ void SdlHost::StartRecording(uint64_t now) {
   // what the machine has rendered beyond it already, then what comes.
   Record(shown_);
   const uint64_t start = pc::AudioFramesAt(now, kAudioRate);
-  const uint64_t held = soundHistory_.size() / 2;
   soundSkip_ = start > soundRendered_ ? start - soundRendered_ : 0;
   if (start < soundRendered_) {
-    uint64_t from = soundRendered_ - start < held ? held - (soundRendered_ - start) : 0;
-    std::vector<int16_t> ahead(soundHistory_.begin() + static_cast<ptrdiff_t>(from * 2),
-                               soundHistory_.end());
+    std::vector<int16_t> ahead = soundHistory_.Newest(soundRendered_ - start);
     if (!ahead.empty()) RecordFilmSound(ahead.data(), ahead.size() / 2);
   }
 }
@@ -83,11 +80,7 @@ void SdlHost::Record(const pc::Frame& frame) {
 
 void SdlHost::RecordAudio(const int16_t* samples, size_t frames) {
   soundRendered_ += frames;
-  soundHistory_.insert(soundHistory_.end(), samples, samples + frames * 2);
-  if (soundHistory_.size() > kSoundHistoryFrames * 2) {
-    soundHistory_.erase(soundHistory_.begin(),
-                        soundHistory_.end() - static_cast<ptrdiff_t>(kSoundHistoryFrames * 2));
-  }
+  soundHistory_.Add(samples, frames);
   if (!recording_) return;
   size_t skip = static_cast<size_t>(std::min<uint64_t>(soundSkip_, frames));
   soundSkip_ -= skip;

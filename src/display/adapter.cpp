@@ -38,18 +38,14 @@ void SetVideoMode(Program& p, uint8_t mode) {
 }
 
 void WaitVerticalRetrace(Program& p) {
-  while (!(p.m.In(kInputStatus1) & kStatusVerticalRetrace)) {
-  }
-  while (p.m.In(kInputStatus1) & kStatusVerticalRetrace) {
-  }
+  p.m.InStatusUntil(kStatusVerticalRetrace, kStatusVerticalRetrace);
+  p.m.InStatusUntil(kStatusVerticalRetrace, 0);
 }
 
 void WaitScanLines(Program& p, uint16_t n) {
   for (uint16_t i = 0; i < n; ++i) {
-    while (!(p.m.In(kInputStatus1) & kStatusDisplayDisabled)) {
-    }
-    while (p.m.In(kInputStatus1) & kStatusDisplayDisabled) {
-    }
+    p.m.InStatusUntil(kStatusDisplayDisabled, kStatusDisplayDisabled);
+    p.m.InStatusUntil(kStatusDisplayDisabled, 0);
   }
 }
 

@@ -86,6 +86,31 @@ void Machine::OutPort(uint16_t port, uint8_t value) {
   }
 }
 
+uint8_t Machine::InStatusUntil(uint8_t mask, uint8_t want) {
+  for (;;) {
+    const uint8_t v = In(vga_reg::kInputStatus1);
+    if ((v & mask) == want) return v;
+    PassStatusStretches(mask, want);
+  }
+}
+
+void Machine::PassStatusStretches(uint8_t mask, uint8_t want) {
+  // A read that finds the status as the one before leaves the clock at the edge that ends the
+  // stretch. The next read, a port's time on, finds the new status; the one after, the same
+  // again, goes to that stretch's end. So from an edge the wait goes on to the next, the two
+  // reads between taken as a whole, while the new status is not the one waited for, the
+  // stretch is longer than the two reads and nothing falls due within them (no frame, no host
+  // event, no interrupt waiting). What falls due at the edge reached is done on arrival, as
+  // after the reads.
+  if (!lastWasStatusRead_ || irqCheck_ || deadline_ <= 2 * Costs::kPort) return;
+  uint8_t before = lastStatus_;
+  const uint64_t to = vga_.PassStretches(now_, mask, want, deadline_ - 2 * Costs::kPort,
+                                         2 * Costs::kPort + 1, before);
+  if (to == now_) return;
+  lastStatus_ = before;
+  Spend(to - now_);
+}
+
 void Machine::VideoMove(uint16_t from, uint16_t to, uint16_t count) {
   constexpr uint64_t kPair = 2 * Costs::kVideo;
   while (count > 0) {

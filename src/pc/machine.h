@@ -114,6 +114,9 @@ class Machine {
     lastWasStatusRead_ = true;
     return v;
   }
+  // Reads input status 1 until (status & mask) == want and returns the status read last: the
+  // same as a loop of In(3DAh), time, frames and interrupts included.
+  uint8_t InStatusUntil(uint8_t mask, uint8_t want);
   void Out(uint16_t port, uint8_t value) {
     Spend(Costs::kPort);
     InterruptPoint();
@@ -206,6 +209,7 @@ class Machine {
   uint8_t InPort(uint16_t port);  // every port but input status 1
   void OutPort(uint16_t port, uint8_t value);  // every port but the adapter's
   void CatchUp();
+  void PassStatusStretches(uint8_t mask, uint8_t want);
   void PassIdleTime(uint64_t until);
   bool WaitingForInput() const { return idling_ && !keyboard_.HasPending(); }
   void StartFrame();

@@ -83,6 +83,12 @@ class Vga {
     Status(now);
     return statusUntil_;
   }
+  // From `at`, where a stretch begins: the first edge from there on (`at` itself included) at
+  // which the status becomes one with (status & mask) == want, that lies at `limit` or later,
+  // or that begins a stretch of `shortest` ns or less; `before` becomes the status ahead of
+  // it. The edges are walked in beam dots, a frame's table over and over, not in time.
+  uint64_t PassStretches(uint64_t at, uint8_t mask, uint8_t want, uint64_t limit,
+                         uint64_t shortest, uint8_t& before) const;
   // A read of input status 1 (3DAh): the status; resets the attribute flip-flop.
   uint8_t ReadInputStatus(uint64_t now) {
     attrFlipFlop_ = false;

@@ -185,6 +185,31 @@ uint8_t Vga::StatusAfterChange(uint64_t now) const {
   return statusValue_;
 }
 
+uint64_t Vga::PassStretches(uint64_t at, uint8_t mask, uint8_t want, uint64_t limit,
+                            uint64_t shortest, uint8_t& before) const {
+  const size_t n = statusEdges_.size();
+  uint8_t status = Status(at);
+  if (n == 0 || statusEdge_ >= n || at >= limit || status == before) return at;
+  // The stretch of `at` must begin there: its edge's time is `at` itself.
+  size_t k = statusEdge_;
+  uint64_t base = frameBase_;
+  uint64_t dot = base + statusEdges_[k].dot;
+  if (TimeOfBeamDot(dot) != at) return at;
+  const uint64_t limitDot = BeamDotAt(limit - 1) + 1;  // edges from here on lie at `limit` on
+  uint8_t ahead = before;
+  bool moved = false;
+  while ((status & mask) != want && dot < limitDot && statusEdges_[k].lengthWhole > shortest) {
+    ahead = status;
+    if (++k == n) k = 0, base += frameDots_;
+    dot = base + statusEdges_[k].dot;
+    status = statusEdges_[k].status;
+    moved = true;
+  }
+  if (!moved) return at;
+  before = ahead;
+  return TimeOfBeamDot(dot);
+}
+
 uint64_t Vga::NextRetraceStart(uint64_t now) const {
   const uint64_t frameDots = uint64_t{timing_.dotsPerLine} * timing_.lines;
   const uint64_t frameStart = BeamDotAt(now) / frameDots * frameDots;

@@ -17,6 +17,8 @@ class Hardware {
   explicit Hardware(pc::Machine& machine) : m_(machine) {}
 
   uint8_t In(uint16_t port) { return m_.In(port); }
+  // A loop reading input status 1 until (status & mask) == want: its last status.
+  uint8_t InStatusUntil(uint8_t mask, uint8_t want) { return m_.InStatusUntil(mask, want); }
   void Out(uint16_t port, uint8_t value) { m_.Out(port, value); }
   uint8_t VideoRead(uint16_t offset) { return m_.VideoRead(offset); }
   void VideoWrite(uint16_t offset, uint8_t value) { m_.VideoWrite(offset, value); }

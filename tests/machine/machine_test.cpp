@@ -202,6 +202,86 @@ TEST(VideoMove, SameAsItsReadsAndWritesOneByOne) {
   }
 }
 
+// A wait for a status bit does what reading input status 1 until then does, read by read: the
+// same clock, frames, host calls and interrupts, and the same next read after it, from every
+// point of a frame, in each kind of mode, with host events and a key falling due on the way.
+TEST(InStatusUntil, SameAsItsReadsOneByOne) {
+  using namespace pc::vga_reg;
+  struct Wait {
+    uint8_t mask, want;
+  } waits[] = {{kStatusVerticalRetrace, kStatusVerticalRetrace},
+               {kStatusVerticalRetrace, 0},
+               {kStatusDisplayDisabled, kStatusDisplayDisabled},
+               {kStatusDisplayDisabled, 0},
+               {kStatusVerticalRetrace | kStatusDisplayDisabled, kStatusDisplayDisabled}};
+  struct Run {
+    Rig r;
+    std::vector<uint64_t> calls;  // the host's, at these times
+    std::vector<uint64_t> keys;   // the keyboard handler's
+    uint8_t last = 0;
+  };
+  struct Mode {
+    uint8_t number;
+    bool shortBlank;  // a line's blank of 8 dots, less than two reads
+  } modes[] = {{pc::video_bios::kMode640x350, false},
+               {pc::video_bios::kMode320x200, false},
+               {pc::video_bios::kModeText, false},
+               {pc::video_bios::kMode640x350, true}};
+  int checked = 0;
+  for (const Mode& mode : modes) {
+    for (const Wait& w : waits) {
+      for (uint64_t start = 0; start < 15'000'000; start += 1'234'567) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(mode.number) << (mode.shortBlank ? "+" : "") << " mask " << int(w.mask)
+                                        << " want " << int(w.want) << " from " << start);
+        Run a, b;
+        for (Run* run : {&a, &b}) {
+          // Host events about every 2 ms, each on or just after an edge of the status, where
+          // the reads around it matter; a key pressed at the third of them.
+          run->r.host.onService = [run](pc::Machine& m, uint64_t now, bool) {
+            run->calls.push_back(now);
+            if (run->calls.size() == 3) m.PushScanCode(0x1C), m.PushScanCode(0x9C);
+            static constexpr uint64_t kAfterEdge[] = {0, 1, 300, 500, 501, 999, 1000, 1001, 1500};
+            return m.vga().NextStatusChange(now + 2'000'000) + kAfterEdge[run->calls.size() % 9];
+          };
+          pc::Machine& m = run->r.m;
+          pc::FarPtr handler = m.RegisterHandler([run, &m] {
+            run->keys.push_back(m.Now());
+            m.In(pc::ports::kKeyboardData);
+            m.Out(pc::ports::kPicCommand, pc::ports::kEndOfInterrupt);
+          });
+          m.Poke16(0, 0x24, handler.off);
+          m.Poke16(0, 0x26, handler.seg);
+          lumo::SetVideoMode(run->r.p, mode.number);
+          if (mode.shortBlank) {
+            run->r.m.Out(kCrtcIndex, crtc::kRetraceEnd);  // registers 0-7 writable
+            run->r.m.Out(kCrtcIndex + 1, run->r.m.In(kCrtcIndex + 1) & ~crtc::kRetraceEndProtect);
+            run->r.m.Out(kCrtcIndex, crtc::kHorizontalDisplayEnd);
+            run->r.m.Out(kCrtcIndex + 1, 0x62);  // 99 of the line's 100 character clocks
+          }
+          run->r.m.Spend(start);
+          run->r.m.In(kInputStatus1);
+        }
+        for (int round = 0; round < 3; ++round) {
+          a.last = a.r.m.InStatusUntil(w.mask, w.want);
+          do {
+            b.last = b.r.m.In(kInputStatus1);
+          } while ((b.last & w.mask) != w.want);
+          ASSERT_EQ(a.last, b.last);
+          ASSERT_EQ(a.r.m.Now(), b.r.m.Now());
+        }
+        EXPECT_EQ(a.r.m.In(kInputStatus1), b.r.m.In(kInputStatus1));  // the read after
+        EXPECT_EQ(a.r.m.In(kInputStatus1), b.r.m.In(kInputStatus1));
+        EXPECT_EQ(a.r.m.Now(), b.r.m.Now());
+        EXPECT_EQ(a.r.m.FrameNumber(), b.r.m.FrameNumber());
+        EXPECT_EQ(a.calls, b.calls);
+        EXPECT_EQ(a.keys, b.keys);
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 4 * 5 * 13);
+}
+
 // A host that never looks at the pictures gets none drawn; it is told of every new one all
 // the same, and once it wants them again the next is drawn as if none had been skipped.
 TEST(Pictures, HostThatWantsNoneGetsNoneDrawnButEveryNewOneCounted) {

@@ -39,6 +39,8 @@ HeadlessHost::~HeadlessHost() {
 }
 
 void HeadlessHost::Prepare() {
+  // First of all: the decoder's tables take longer than anything before the module comes.
+  if (options_.audio || options_.video) decoderPrepared_ = std::thread(pc::PrepareModuleDecoder);
   std::error_code ec;
   if (!fs::is_directory(options_.dir, ec)) {
     throw UsageError("--dir " + options_.dir.string() + ": not a folder");
@@ -88,7 +90,6 @@ void HeadlessHost::Prepare() {
       throw UsageError(std::string("--video ") + e.what());
     }
   }
-  if (WantsAudio()) decoderPrepared_ = std::thread(pc::PrepareModuleDecoder);
 }
 
 int HeadlessHost::Run(const ProgramMain& program) {
@@ -136,7 +137,7 @@ int HeadlessHost::Run(const ProgramMain& program) {
 void HeadlessHost::FinishTrace() {
   if (!trace_) return;
   try {
-    trace_->Commit();
+    trace_->Commit(false);  // as the frames and the sound: whole, not waited onto the disk
   } catch (const std::runtime_error& e) {
     if (!failure_) failure_ = std::string("--trace ") + e.what();
   }

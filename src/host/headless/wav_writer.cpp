@@ -72,7 +72,9 @@ void WavWriter::Finish() {
   if (tooLong_)
     throw std::runtime_error(out->Target().string() + ": the sound is too long for a WAV file");
   if (!ok) throw std::runtime_error(out->Target().string() + ": cannot write the file");
-  out->Commit();
+  // Whole under its name or not there, as the run's frames are; not waited onto the disk, as
+  // they are not either: running again makes it again.
+  out->Commit(false);
 }
 
 }  // namespace headless

@@ -197,6 +197,11 @@ void AtomicFile::Commit(bool durable) {
     Unregister(slot_);
     throw;
   }
+  // A file renamed over another is written out at once by some filesystems (ext4 does, so that
+  // a replaced file is not lost to a crash), which costs a file not meant to wait for the disk
+  // about what waiting would: that one takes the old one's place once it is gone. (Meanwhile
+  // there is none of that name, which such a file can afford.)
+  if (ok && !durable) unlink(target_.c_str());
   if (ok && rename(temp_.c_str(), target_.c_str()) != 0) {
     error = errno;
     ok = false;

@@ -71,14 +71,15 @@ class SdlHost : public pc::Host {
 
  private:
   static constexpr int kAudioRate = 48000;
-  // How far ahead of the wall clock the machine may run: two of its frames (at 70.086 a
+  // How far ahead of the wall clock the machine may run: three of its frames (at 70.086 a
   // second). Pictures are then shown as soon as the machine has made them, up to that much
   // before their retraces' time, and still one a frame. A page turn's first moved picture comes
-  // at least two retraces and the page's drawing after the key (the slide's first step shows
-  // the spread where it was), so it comes two frames sooner and the slide keeps its pace; an
-  // animation whose first change comes within a frame of the input (a fade) shows that first
-  // step for less than a frame.
-  static constexpr uint64_t kLeadNs = 2 * 14'268'391;
+  // about three frames after the key (a retrace, the page's drawing, the slide's first step,
+  // which shows the spread where it was, and the next), four where the view jumps onto a copy
+  // of the spread first: so it comes three frames sooner, every turn within two frames of its
+  // key, and the slide keeps its pace. An animation whose first change comes within a frame of
+  // the input (a fade) shows its first two steps for less than a frame.
+  static constexpr uint64_t kLeadNs = 3 * 14'268'391;
   static constexpr size_t kSoundHistoryFrames = kAudioRate * 6 / 5;  // more than AudioLeadNs
 
   void OpenAudio();

@@ -18,10 +18,12 @@
 namespace sdlhost {
 namespace {
 
-// Sound: the music comes 0.5 to 1 s ahead of the clock (AudioLeadNs) and the card takes it in
-// periods of 341 ms, so that the sound wakes the process about 5 times a second, each time for
-// a good stretch of work. Only music is played: nothing waits for it to be heard.
-constexpr int kDeviceFrames = 16384;
+// Sound: the music comes 1 to 2 s ahead of the clock (AudioLeadNs) and the card takes it in
+// periods of 683 ms, so that the sound wakes the process about 2.5 times a second, each time
+// for a good stretch of work (a second of mixing at once costs a good deal less than two half
+// seconds: it finds its tables in the cache). Only music is played: nothing waits for it to be
+// heard.
+constexpr int kDeviceFrames = 32768;
 
 // Whether the system has a GPU that OpenGL could use. Without one, OpenGL is a software
 // rasteriser that costs some 80 MB and a thread a core, for pictures SDL's own software

@@ -67,7 +67,7 @@ class SdlHost : public pc::Host {
   bool WantsAudio() const override { return audioWanted_ || recording_ || recordingAsked_; }
   // While recording, the music comes as the clock passes, so that the film's sound keeps step
   // with its frames.
-  uint64_t AudioLeadNs() const override { return recording_ ? 0 : 1'000'000'000; }
+  uint64_t AudioLeadNs() const override { return recording_ ? 0 : 2'000'000'000; }
 
  private:
   static constexpr int kAudioRate = 48000;
@@ -80,7 +80,7 @@ class SdlHost : public pc::Host {
   // key, and the slide keeps its pace. An animation whose first change comes within a frame of
   // the input (a fade) shows its first two steps for less than a frame.
   static constexpr uint64_t kLeadNs = 3 * 14'268'391;
-  static constexpr size_t kSoundHistoryFrames = kAudioRate * 6 / 5;  // more than AudioLeadNs
+  static constexpr size_t kSoundHistoryFrames = kAudioRate * 11 / 5;  // more than AudioLeadNs
 
   void OpenAudio();
   bool OpenAudioDevice();

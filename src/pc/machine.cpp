@@ -101,7 +101,8 @@ void Machine::PassStatusStretches(uint8_t mask, uint8_t want) {
   // reads between taken as a whole, while the new status is not the one waited for, the
   // stretch is longer than the two reads and nothing falls due within them (no frame, no host
   // event, no interrupt waiting). What falls due at the edge reached is done on arrival, as
-  // after the reads.
+  // after the reads. (A nanosecond to spare on the stretch: edges fall on whole nanoseconds,
+  // rounded up.)
   if (!lastWasStatusRead_ || irqCheck_ || deadline_ <= 2 * Costs::kPort) return;
   uint8_t before = lastStatus_;
   const uint64_t to = vga_.PassStretches(now_, mask, want, deadline_ - 2 * Costs::kPort,

@@ -71,9 +71,12 @@ std::vector<uint8_t> DeflateRows(std::span<const uint8_t> data, size_t rowBytes,
   std::vector<uint8_t> out(raw.size() + raw.size() / 256 + 64);
   auto stream = std::make_unique<isal_zstream>();
   isal_deflate_stateless_init(stream.get());
-  // Frames are flat colours in long runs: igzip's level 1 deflates them unfiltered six times as
-  // fast as zlib's level 2, a few per cent bigger; a filter makes them bigger and no faster.
-  stream->level = 1;
+  // Frames are flat colours in long runs: igzip deflates them unfiltered some six times as fast
+  // as zlib's level 2; a filter makes them bigger and no faster. Level 0, with igzip's fixed
+  // Huffman tables: level 1 makes files a quarter smaller, but now and then not the same file
+  // for the same pixels (one frame in some thousands, from one run to the next), and a run
+  // must give the same files every time.
+  stream->level = 0;
   stream->gzip_flag = IGZIP_ZLIB;
   stream->end_of_stream = 1;
   stream->next_in = raw.data();

@@ -33,8 +33,8 @@ class AtomicFile {
   void Write(std::span<const uint8_t> bytes);
   // Flushes, closes and renames the temporary over the target; `durable`: on the disk first
   // (fsync), so that it survives the system going down, else in the place of the old target
-  // once that is removed. Throws std::runtime_error naming the
-  // target (the temporary is removed then).
+  // once that is removed. Throws std::runtime_error naming the target (the temporary is
+  // removed then).
   void Commit(bool durable = true);
 
  private:

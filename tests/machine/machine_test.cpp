@@ -231,8 +231,9 @@ TEST(InStatusUntil, SameAsItsReadsOneByOne) {
   for (const Mode& mode : modes) {
     for (const Wait& w : waits) {
       for (uint64_t start = 0; start < 15'000'000; start += 1'234'567) {
-        SCOPED_TRACE(testing::Message() << "mode " << int(mode.number) << (mode.shortBlank ? "+" : "") << " mask " << int(w.mask)
-                                        << " want " << int(w.want) << " from " << start);
+        SCOPED_TRACE(testing::Message()
+                     << "mode " << int(mode.number) << (mode.shortBlank ? "+" : "") << " mask "
+                     << int(w.mask) << " want " << int(w.want) << " from " << start);
         Run a, b;
         for (Run* run : {&a, &b}) {
           // Host events about every 2 ms, each on or just after an edge of the status, where

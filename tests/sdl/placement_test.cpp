@@ -232,7 +232,7 @@ TEST(SoundHistory, KeepsTheNewestInOrderAcrossTheRingsEnd) {
   EXPECT_TRUE(h.Newest(3).empty());
   add(1, 3);
   EXPECT_EQ(frames(h.Newest(9)), (std::vector<int>{1, 2, 3}));  // no more than it holds
-  add(4, 4);                                                     // wraps: 1 and 2 are gone
+  add(4, 4);                                                    // wraps: 1 and 2 are gone
   EXPECT_EQ(h.Frames(), 5u);
   EXPECT_EQ(frames(h.Newest(5)), (std::vector<int>{3, 4, 5, 6, 7}));
   EXPECT_EQ(frames(h.Newest(2)), (std::vector<int>{6, 7}));

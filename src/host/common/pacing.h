@@ -80,10 +80,10 @@ struct AudioPlan {
 
 class AudioQueue {
  public:
-  static constexpr size_t kCushionFrames = 480;    // 10 ms at 48 kHz
-  static constexpr size_t kSteadyFrames = 48000;   // 1 s: half the music's lead
-  static constexpr size_t kMostFrames = 129'600;   // 2.7 s: the lead and a card period
-  static constexpr int kWindowChunks = 64;         // about 3 s of the player's chunks
+  static constexpr size_t kCushionFrames = 480;   // 10 ms at 48 kHz
+  static constexpr size_t kSteadyFrames = 48000;  // 1 s: half the music's lead
+  static constexpr size_t kMostFrames = 129'600;  // 2.7 s: the lead and a card period
+  static constexpr int kWindowChunks = 64;        // about 3 s of the player's chunks
 
   // `queued`: frames waiting ahead of the card now; `chunk`: frames about to be queued.
   AudioPlan Plan(size_t queued, size_t chunk);

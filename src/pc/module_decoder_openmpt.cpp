@@ -70,7 +70,7 @@ void PrepareModuleDecoder() {
 }
 
 bool LooksLikeModule(const std::vector<uint8_t>& data) {
-  return openmpt::probe_file_header(openmpt::probe_file_header_flags_default, data.data(),
+  return openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, data.data(),
                                     data.size()) == openmpt::probe_file_header_result_success;
 }
 

@@ -52,7 +52,13 @@ std::string Shell(const std::string& command) {
   return out;
 }
 
-std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+// Built up in place: "'" + p.string() + "'" makes g++ 12 warn of an overlap it imagines.
+std::string Quoted(const fs::path& p) {
+  std::string quoted = p.string();
+  quoted.insert(quoted.begin(), '\'');
+  quoted.push_back('\'');
+  return quoted;
+}
 
 // ffprobe's key=value lines for one stream ("v:0", "a:0"), and how many streams there are.
 std::map<std::string, std::string> ProbeStream(const fs::path& film, const std::string& stream) {

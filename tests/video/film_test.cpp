@@ -52,11 +52,10 @@ std::string Shell(const std::string& command) {
   return out;
 }
 
-// Built up in place: "'" + p.string() + "'" makes g++ 12 warn of an overlap it imagines.
+// Appended piece by piece: "'" + p.string() + "'" makes g++ 12 warn of an overlap it imagines.
 std::string Quoted(const fs::path& p) {
-  std::string quoted = p.string();
-  quoted.insert(quoted.begin(), '\'');
-  quoted.push_back('\'');
+  std::string quoted(1, '\'');
+  quoted.append(p.string()).push_back('\'');
   return quoted;
 }
 
@@ -246,8 +245,10 @@ TEST_F(FilmTest, TourAsFilmsEqualsItsFramesAndSound) {
   ASSERT_EQ(points.size(), 4u);
 
   std::string select;
-  for (size_t p : points)
-    select += (select.empty() ? "" : "+") + ("eq(n\\," + std::to_string(p) + ")");
+  for (size_t p : points) {
+    if (!select.empty()) select += '+';
+    select.append("eq(n\\,").append(std::to_string(p)).append(")");
+  }
   Shell("ffmpeg -v error -i " + Quoted(dir_ / "tour.mkv") + " -vf \"select='" + select +
         "'\" -fps_mode passthrough -pix_fmt rgb24 -f rawvideo -y " + Quoted(dir_ / "points.rgb"));
   std::vector<uint8_t> decoded = Slurp(dir_ / "points.rgb");

@@ -22,6 +22,7 @@ namespace {
 using pc::video_bios::kMode640x350;
 using pc::video_bios::kModeText;
 
+// The configuration does not change after LoadConfig, so every test of it agrees.
 bool MusicOn(const Program& p) { return pc::config_record::MusicWord(p.s.frame.ConfigRecord) != 0; }
 
 uint8_t ColourScheme(const Program& p) {
@@ -31,38 +32,76 @@ uint8_t ColourScheme(const Program& p) {
 }  // namespace
 
 void Main(Program& p) {
-  LoadConfig(p);                           // 1
-  ShowFirstTitle(p);                       // 2
-  ShowSecondTitle(p);                      // 3
-  if (MusicOn(p)) MusicInit(p);            // 4
-  p.s.input.MousePresent = ResetMouse(p);  // 5
-  InstallKeyboardHandler(p);               // 6
-  LoadFont(p);                             // 7
-  BuildPointerMask(p);                     // 8
-  LoadSectionPictures(p);                  // 9
-  FadeOutTitle(p);                         // 10
-  SetVideoMode(p, kMode640x350);           // 11
-  HideMouseCursor(p);                      // 12
-  SetMouseRange(p, 0, 127, 632, 443);      // 13
-  PreparePalette16(p, "ega.pal");          // 14
-  SelectColourScheme(p, ColourScheme(p));  // 15
-  SetIdentityAttributes(p);                // 16
-  BlankPalette16(p);                       // 17
-  LoadIndex(p);                            // 18
-  SetLineWidth(p, 160);                    // 19
-  SetSplitLine(p, 249);                    // 20
-  LoadLogo(p);                             // 21
-  LoadFramePicture(p);                     // 22
-  LoadBottomPanel(p);                      // 23
-  if (MusicOn(p)) {                        // 24
-    p.s.frame.ModuleName.Assign("happy.mod");
-    MusicPlay(p);
-  }
-  MenuLoop(p);                   // 25
-  if (MusicOn(p)) MusicStop(p);  // 26
-  RemoveKeyboardHandler(p);      // 27
-  SetVideoMode(p, kModeText);    // 28
-  Halt(p, 0);                    // 29
+  StartUp(p);
+  MenuLoop(p);  // until Esc, returning with the palette black
+  ShutDown(p);
+}
+
+void StartUp(Program& p) {
+  LoadConfig(p);
+  ShowTitles(p);
+  SetUpMachine(p);
+  LoadResources(p);
+  FadeOutTitle(p);  // only once everything above is ready
+  SetUpReadingScreen(p);
+  StartMusic(p);
+}
+
+void ShowTitles(Program& p) {
+  ShowFirstTitle(p);
+  ShowSecondTitle(p);
+}
+
+void SetUpMachine(Program& p) {
+  if (MusicOn(p)) MusicInit(p);
+  p.s.input.MousePresent = ResetMouse(p);
+  InstallKeyboardHandler(p);
+}
+
+void LoadResources(Program& p) {
+  LoadFont(p);
+  BuildPointerMask(p);
+  LoadSectionPictures(p);
+}
+
+void SetUpReadingScreen(Program& p) {
+  const auto& mouse = kReadingScreen.mouse;
+  SetVideoMode(p, kMode640x350);
+  // The program draws its own pointer; the driver's cursor stays hidden, driver or not.
+  HideMouseCursor(p);
+  SetMouseRange(p, mouse.left, mouse.top, mouse.right, mouse.bottom);
+  SetUpColours(p);
+  // Everything from here on is drawn while every colour is black.
+  LoadIndex(p);
+  SetReadingLines(p);
+  LoadLogo(p);
+  LoadFramePicture(p);
+  LoadBottomPanel(p);
+}
+
+void SetUpColours(Program& p) {
+  PreparePalette16(p, kReadingScreen.palette);
+  SelectColourScheme(p, ColourScheme(p));
+  SetIdentityAttributes(p);
+  BlankPalette16(p);
+}
+
+void SetReadingLines(Program& p) {
+  SetLineWidth(p, kReadingScreen.lineWidth);
+  SetSplitLine(p, kReadingScreen.splitLine);
+}
+
+void StartMusic(Program& p) {
+  if (!MusicOn(p)) return;
+  p.s.frame.ModuleName.Assign("happy.mod");
+  MusicPlay(p);
+}
+
+void ShutDown(Program& p) {
+  if (MusicOn(p)) MusicStop(p);
+  RemoveKeyboardHandler(p);
+  SetVideoMode(p, kModeText);
+  Halt(p, 0);
 }
 
 pc::ProgramEnd RunReader(pc::Machine& machine) {

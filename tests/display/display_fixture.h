@@ -8,7 +8,9 @@
 #include "authoring/issue_writer.h"
 #include "display/adapter.h"
 #include "display/palette.h"
+#include "frame/entry.h"
 #include "frame/state.h"
+#include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "runtime/program.h"
 #include "support/support.h"
@@ -92,9 +94,8 @@ struct Rig {
 
   // As start-up leaves the adapter before the pictures load.
   void ReadingScreen() {
-    lumo::SetVideoMode(p, 0x10);
-    lumo::SetLineWidth(p, 160);
-    lumo::SetSplitLine(p, 249);
+    lumo::SetVideoMode(p, pc::video_bios::kMode640x350);
+    lumo::SetReadingLines(p);
   }
   // Colour c shows as red 4c: a frame's pixel tells its colour index.
   void IndexColours() {

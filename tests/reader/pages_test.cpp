@@ -13,6 +13,7 @@
 #include "display/palette.h"
 #include "display/panels.h"
 #include "display/section.h"
+#include "frame/entry.h"
 #include "frame/state.h"
 #include "input/mouse.h"
 #include "input/pointer.h"
@@ -40,26 +41,14 @@ struct Rig {
     auto entries = authoring::DemoIssueEntries();
     for (auto& [name, data] : articles) entries.push_back({name, data, {}});
     testing_support::WriteBytes(dir / "lumo.prg", authoring::BuildIssue(entries));
+    lumo::SetUpMachine(p);
+    lumo::LoadResources(p);
+    lumo::SetUpReadingScreen(p);
     for (size_t i = 0; i < articles.size(); ++i)
       p.s.reader.ArticleIndex[i].FileName.Assign(articles[i].first);
-    using namespace lumo;
-    SetVideoMode(p, 0x10);
-    p.s.input.MousePresent = ResetMouse(p);
-    SetMouseRange(p, 0, 127, 632, 443);
-    BuildPointerMask(p);
-    LoadFont(p);
-    LoadSectionPictures(p);
-    PreparePalette16(p, "ega.pal");
-    SelectColourScheme(p, 0);
-    SetIdentityAttributes(p);
-    LoadDac16(p);
-    SetLineWidth(p, 160);
-    SetSplitLine(p, 249);
-    LoadLogo(p);
-    LoadFramePicture(p);
-    LoadBottomPanel(p);
+    // The colours shown at once, as the menu's fade-in leaves them.
     std::memcpy(p.s.display.WorkPalette, p.s.display.TargetPalette, 48);
-    LoadDac16(p);
+    lumo::LoadDac16(p);
   }
   std::vector<uint8_t> Planes() const {
     std::vector<uint8_t> all;

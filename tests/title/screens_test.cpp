@@ -190,8 +190,8 @@ TEST_F(TitleRun, FadesInOrderWithOneFramePerLoad) {
   const size_t afterSecond = NextInterrupt(lumoFree);
   EXPECT_EQ(Seen(lumoFree, afterSecond), FadeIn(lumoTarget));
 
-  // Stages 4 to 9 run with the second picture on screen in full colour, music initialised
-  // among them; then FadeOutTitle's 65 loads, and only then mode 10h.
+  // SetUpMachine and LoadResources run with the second picture on screen in full colour, music
+  // initialised among them; then FadeOutTitle's 65 loads, and only then mode 10h.
   size_t lastBeforeFade = afterSecond;
   bool musicInit = false;
   for (size_t i = afterSecond; i < mode10; ++i) {

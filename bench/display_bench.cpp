@@ -13,10 +13,10 @@
 #include "display/palette.h"
 #include "display/panels.h"
 #include "display/section.h"
-#include "frame/entry.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "runtime/program.h"
+#include "startup/entry.h"
 
 namespace {
 

@@ -11,8 +11,6 @@
 #include "display/layout.h"
 #include "display/palette.h"
 #include "display/panels.h"
-#include "frame/entry.h"
-#include "frame/state.h"
 #include "input/mouse.h"
 #include "input/pointer.h"
 #include "pc/machine.h"
@@ -20,6 +18,8 @@
 #include "reader/pages.h"
 #include "reader/turning.h"
 #include "runtime/program.h"
+#include "startup/entry.h"
+#include "startup/state.h"
 #include "support/bench_issue.h"
 #include "util/png.h"
 
@@ -54,7 +54,7 @@ void Label(benchmark::State& state, const bench::BenchIssue& issue, const bench:
                  std::to_string(a.pages) + " pages");
 }
 
-// One page of the longest article into the off-screen slot 2: its frame picture and
+// One page of the longest article into the off-screen slot 2: its page border and
 // 17 lines of 38 glyphs.
 void BM_DrawPage(benchmark::State& state) {
   bench::BenchIssue issue;

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "frame/entry.h"
+#include "startup/entry.h"
 
 namespace fuzzing {
 

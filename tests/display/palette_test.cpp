@@ -8,8 +8,8 @@
 
 #include "display/layout.h"
 #include "display_fixture.h"
-#include "frame/state.h"
 #include "pc/dac.h"
+#include "startup/state.h"
 
 namespace display_test {
 namespace {

@@ -2,14 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "display/adapter.h"
-#include "frame/entry.h"
-#include "frame/state.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/pointer.h"
 #include "pc/machine.h"
 #include "pc/ports.h"
 #include "runtime/program.h"
+#include "startup/entry.h"
+#include "startup/state.h"
 #include "support/support.h"
 #include "support/test_host.h"
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "frame/entry.h"
 #include "pc/dac.h"
+#include "startup/entry.h"
 
 namespace testing_support {
 Session::Session(std::filesystem::path dir, pc::MachineConfig config)

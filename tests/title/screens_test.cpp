@@ -9,10 +9,10 @@
 
 #include "authoring/issue_writer.h"
 #include "authoring/packed.h"
-#include "frame/entry.h"
 #include "pc/dac.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
+#include "startup/entry.h"
 #include "support/support.h"
 #include "support/test_host.h"
 

@@ -1,11 +1,10 @@
-#include "frame/entry.h"
+#include "startup/entry.h"
 
 #include "display/adapter.h"
 #include "display/glyphs.h"
 #include "display/palette.h"
 #include "display/panels.h"
 #include "display/section.h"
-#include "frame/state.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/pointer.h"
@@ -14,6 +13,7 @@
 #include "pc/config_record.h"
 #include "pc/interrupts.h"
 #include "runtime/runtime.h"
+#include "startup/state.h"
 #include "title/title.h"
 
 namespace lumo {
@@ -23,10 +23,12 @@ using pc::video_bios::kMode640x350;
 using pc::video_bios::kModeText;
 
 // The configuration does not change after LoadConfig, so every test of it agrees.
-bool MusicOn(const Program& p) { return pc::config_record::MusicWord(p.s.frame.ConfigRecord) != 0; }
+bool MusicOn(const Program& p) {
+  return pc::config_record::MusicWord(p.s.startup.ConfigRecord) != 0;
+}
 
 uint8_t ColourScheme(const Program& p) {
-  return p.s.frame.ConfigRecord[pc::config_record::kColourScheme];
+  return p.s.startup.ConfigRecord[pc::config_record::kColourScheme];
 }
 
 }  // namespace
@@ -93,7 +95,7 @@ void SetReadingLines(Program& p) {
 
 void StartMusic(Program& p) {
   if (!MusicOn(p)) return;
-  p.s.frame.ModuleName.Assign("happy.mod");
+  p.s.startup.ModuleName.Assign("happy.mod");
   MusicPlay(p);
 }
 

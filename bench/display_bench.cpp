@@ -53,7 +53,7 @@ const Stage kStages[] = {
        lumo::SetReadingLines(p);
      }},
     {"logo_ms", lumo::LoadLogo},
-    {"frame_ms", lumo::LoadFramePicture},
+    {"border_ms", lumo::LoadFramePicture},
     {"panel_ms", lumo::LoadBottomPanel},
 };
 

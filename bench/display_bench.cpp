@@ -13,8 +13,10 @@
 #include "display/palette.h"
 #include "display/panels.h"
 #include "display/section.h"
+#include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "runtime/program.h"
+#include "startup/entry.h"
 
 namespace {
 
@@ -42,21 +44,17 @@ struct Stage {
   void (*run)(lumo::Program&);
 };
 const Stage kStages[] = {
-    {"font_ms", lumo::LoadFont},                 // 7
-    {"sections_ms", lumo::LoadSectionPictures},  // 9
-    {"mode_palette_ms",                          // 11, 14..17, 19, 20
+    {"font_ms", lumo::LoadFont},
+    {"sections_ms", lumo::LoadSectionPictures},
+    {"mode_palette_ms",
      [](lumo::Program& p) {
-       lumo::SetVideoMode(p, 0x10);
-       lumo::PreparePalette16(p, "ega.pal");
-       lumo::SelectColourScheme(p, 0);
-       lumo::SetIdentityAttributes(p);
-       lumo::BlankPalette16(p);  // waits for a retrace
-       lumo::SetLineWidth(p, 160);
-       lumo::SetSplitLine(p, 249);
+       lumo::SetVideoMode(p, pc::video_bios::kMode640x350);
+       lumo::SetUpColours(p);  // waits for a retrace
+       lumo::SetReadingLines(p);
      }},
-    {"logo_ms", lumo::LoadLogo},           // 21
-    {"frame_ms", lumo::LoadFramePicture},  // 22
-    {"panel_ms", lumo::LoadBottomPanel},   // 23
+    {"logo_ms", lumo::LoadLogo},
+    {"border_ms", lumo::LoadFramePicture},
+    {"panel_ms", lumo::LoadBottomPanel},
 };
 
 // One run of all stages on a fresh machine an iteration; the counters give each stage's wall

@@ -8,64 +8,32 @@
 #include <filesystem>
 
 #include "display/adapter.h"
-#include "display/glyphs.h"
 #include "display/layout.h"
 #include "display/palette.h"
 #include "display/panels.h"
-#include "display/section.h"
-#include "frame/entry.h"
-#include "frame/state.h"
-#include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/pointer.h"
-#include "menu/index.h"
 #include "pc/machine.h"
 #include "reader/bars.h"
 #include "reader/pages.h"
 #include "reader/turning.h"
 #include "runtime/program.h"
+#include "startup/entry.h"
+#include "startup/state.h"
 #include "support/bench_issue.h"
-#include "title/title.h"
 #include "util/png.h"
 
 namespace {
 
 constexpr double kNsPerMs = 1e6;
 
-// A program brought to the reading screen of one article: the start-up stages as Main runs
-// them, then what ViewArticle does before it waits for the first key.
+// A program brought to the reading screen of one article: start-up as Main runs it, then what
+// ViewArticle does before it waits for the first key.
 struct Reading {
   Reading(const std::filesystem::path& dir, pc::Host& host, uint16_t item)
       : m(host, {.dir = dir}), p(m) {
     using namespace lumo;
-    LoadConfig(p);
-    ShowFirstTitle(p);
-    ShowSecondTitle(p);
-    const bool music = (p.s.frame.ConfigRecord[0] | p.s.frame.ConfigRecord[1]) != 0;
-    if (music) MusicInit(p);
-    p.s.input.MousePresent = ResetMouse(p);
-    InstallKeyboardHandler(p);
-    LoadFont(p);
-    BuildPointerMask(p);
-    LoadSectionPictures(p);
-    FadeOutTitle(p);
-    SetVideoMode(p, 0x10);
-    HideMouseCursor(p);
-    SetMouseRange(p, 0, 127, 632, 443);
-    PreparePalette16(p, "ega.pal");
-    SelectColourScheme(p, p.s.frame.ConfigRecord[10]);
-    SetIdentityAttributes(p);
-    BlankPalette16(p);
-    LoadIndex(p);
-    SetLineWidth(p, 160);
-    SetSplitLine(p, 249);
-    LoadLogo(p);
-    LoadFramePicture(p);
-    LoadBottomPanel(p);
-    if (music) {
-      p.s.frame.ModuleName.Assign("happy.mod");
-      MusicPlay(p);
-    }
+    StartUp(p);
     // The article, as the viewer opens it.
     DrawPageTotal(p, 0xFF);
     LoadArticle(p, item);
@@ -86,7 +54,7 @@ void Label(benchmark::State& state, const bench::BenchIssue& issue, const bench:
                  std::to_string(a.pages) + " pages");
 }
 
-// One page of the longest article into the off-screen slot 2: its frame picture and
+// One page of the longest article into the off-screen slot 2: its page border and
 // 17 lines of 38 glyphs.
 void BM_DrawPage(benchmark::State& state) {
   bench::BenchIssue issue;

@@ -21,7 +21,7 @@ function(lumo_layer_probe library header expect)
 endfunction()
 
 lumo_layer_probe(lumo_host_headless pc/machine.h BUILDS)
-lumo_layer_probe(lumo_host_headless frame/entry.h FAILS)
+lumo_layer_probe(lumo_host_headless startup/entry.h FAILS)
 lumo_layer_probe(lumo_video pc/frame.h BUILDS)
 lumo_layer_probe(lumo_video host/headless/headless_host.h FAILS)
 lumo_layer_probe(lumo_runtime pc/machine.h BUILDS)

@@ -41,13 +41,13 @@ lumo_library(lumo_pc DIRS src/pc DEPS lumo_util PkgConfig::OPENMPT)
 # The program: one library a folder, from the bottom up, each linked to the one below it and so
 # seeing the headers of every folder below it and of none above.
 set(below lumo_pc)
-foreach(layer runtime archive display title input reader menu frame)
+foreach(layer runtime archive display title input reader menu startup)
   lumo_library(lumo_${layer} DIRS src/${layer} DEPS ${below})
   set(below lumo_${layer})
 endforeach()
 # The whole program, for the apps, tests and benchmarks.
 add_library(lumo_program INTERFACE)
-target_link_libraries(lumo_program INTERFACE lumo_frame)
+target_link_libraries(lumo_program INTERFACE lumo_startup)
 
 set(authoring_deps lumo_util)
 if(TOMLPP_FOUND)

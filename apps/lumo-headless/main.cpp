@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "frame/entry.h"
 #include "host/headless/headless_host.h"
+#include "startup/entry.h"
 #include "util/input_file.h"
 #include "util/text.h"
 

@@ -1,8 +1,8 @@
 // lumo-web: the reader in a web page. The page (page.js) writes the issue's files into the
 // folder /issue of the module's own file system, then starts this.
-#include "frame/entry.h"
 #include "host/web/web_host.h"
 #include "pc/machine.h"
+#include "startup/entry.h"
 
 int main() {
   webhost::WebHost host;

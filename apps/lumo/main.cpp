@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "frame/entry.h"
 #include "host/sdl/sdl_host.h"
 #include "pc/machine.h"
+#include "startup/entry.h"
 #include "util/folder_state.h"
 
 namespace {

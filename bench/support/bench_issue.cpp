@@ -13,10 +13,10 @@
 #include "authoring/demo_issue.h"
 #include "authoring/issue_format.h"
 #include "authoring/module_writer.h"
-#include "frame/state.h"
 #include "menu/index.h"
 #include "reader/pages.h"
 #include "runtime/program.h"
+#include "startup/state.h"
 
 namespace bench {
 namespace fs = std::filesystem;

@@ -3,40 +3,17 @@
 #include <cstddef>
 #include <cstring>
 
-#include "display/adapter.h"
-#include "display/glyphs.h"
-#include "display/palette.h"
-#include "display/panels.h"
-#include "display/section.h"
-#include "input/keyboard.h"
-#include "input/mouse.h"
-#include "input/pointer.h"
-#include "menu/index.h"
+#include "startup/entry.h"
 
 namespace fuzzing {
 
 ReadingScreen::ReadingScreen(const std::vector<authoring::IssueEntry>& issue)
     : m(host, Config()), p(m) {
   WriteFile(WorkFolder() / "lumo.prg", authoring::BuildIssue(issue));
-  // The stages of Main that build the reading screen, in their order, without the titles.
-  p.s.input.MousePresent = lumo::ResetMouse(p);
-  lumo::InstallKeyboardHandler(p);
-  lumo::LoadFont(p);
-  lumo::BuildPointerMask(p);
-  lumo::LoadSectionPictures(p);
-  lumo::SetVideoMode(p, 0x10);
-  lumo::HideMouseCursor(p);
-  lumo::SetMouseRange(p, 0, 127, 632, 443);
-  lumo::PreparePalette16(p, "ega.pal");
-  lumo::SelectColourScheme(p, 0);
-  lumo::SetIdentityAttributes(p);
-  lumo::BlankPalette16(p);
-  lumo::LoadIndex(p);
-  lumo::SetLineWidth(p, 160);
-  lumo::SetSplitLine(p, 249);
-  lumo::LoadLogo(p);
-  lumo::LoadFramePicture(p);
-  lumo::LoadBottomPanel(p);
+  // Start-up without the configuration and the titles.
+  lumo::SetUpMachine(p);
+  lumo::LoadResources(p);
+  lumo::SetUpReadingScreen(p);
   memory_.assign(m.Mem(0, 0), m.Mem(0, 0) + (1u << 20));
   for (int k = 0; k < 4; ++k) planes_[k].assign(m.vga().Plane(k), m.vga().Plane(k) + 65536);
 }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "authoring/issue_writer.h"
-#include "frame/state.h"
 #include "runtime/program.h"
+#include "startup/state.h"
 #include "support/harness.h"
 
 namespace fuzzing {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "authoring/demo_issue.h"
-#include "frame/state.h"
 #include "reader/pages.h"
 #include "reader/turning.h"
+#include "startup/state.h"
 #include "support/reading_screen.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include "archive/archive.h"
 #include "authoring/demo_issue.h"
-#include "frame/state.h"
 #include "menu/loop.h"
 #include "menu/pages.h"
+#include "startup/state.h"
 #include "support/reading_screen.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "authoring/demo_issue.h"
-#include "frame/entry.h"
 #include "pc/dos.h"
+#include "startup/entry.h"
 #include "support/harness.h"
 #include "support/reader_input.h"
 

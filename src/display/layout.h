@@ -12,7 +12,7 @@ namespace lumo {
 constexpr uint16_t MemoryLineBytes = 160;
 
 // Lines 0..99. Bytes 0..79 of a line: the panel picture, shown below the split; bytes 80..159:
-// two rows of the page frame picture, never shown.
+// two rows of the page border picture, never shown.
 constexpr uint16_t BottomPanel = 0;
 constexpr uint16_t BottomPanelLines = 100;
 // Memory lines 100..349, shown above the split from the start address on.
@@ -22,7 +22,7 @@ constexpr uint16_t MainAreaLines = 250;
 constexpr uint16_t LogoStore = 56000;
 constexpr uint16_t LogoStoreStride = 80;
 constexpr uint16_t LogoRows = 27;
-// Page frame picture rows 202..220: 19 rows of 40 bytes.
+// Page border picture rows 202..220: 19 rows of 40 bytes.
 constexpr uint16_t FrameStrip = 58160;
 constexpr uint16_t FrameStripStride = 40;
 constexpr uint16_t FrameStripRows = 19;

@@ -13,16 +13,16 @@ namespace lumo {
 namespace {
 
 constexpr uint16_t kPictureWidth = 640;
-constexpr uint16_t kFrameWidth = 320;
-constexpr uint16_t kLogoChunk = 512, kPanelChunk = 512, kFrameChunk = 884;
-static_assert(kFrameChunk <= sizeof(DisplayState::PictureChunk));
+constexpr uint16_t kBorderWidth = 320;
+constexpr uint16_t kLogoChunk = 512, kPanelChunk = 512, kBorderChunk = 884;
+static_assert(kBorderChunk <= sizeof(DisplayState::PictureChunk));
 constexpr uint16_t kPanelRows = 100;
-constexpr uint16_t kFrameUpperRows = 200;  // the rows kept in BottomPanel
-// The frame picture's rows 0..201 fill the right halves of memory lines 0..100.
-constexpr uint16_t kFrameWideRows = 101;
+constexpr uint16_t kBorderUpperRows = 200;  // the rows kept in BottomPanel
+// The page border picture's rows 0..201 fill the right halves of memory lines 0..100.
+constexpr uint16_t kBorderWideRows = 101;
 // The strip stage may run on past FrameStrip through the free bytes, never into PointerSave.
 constexpr uint16_t kFrameStripLastPixel = 12799;
-constexpr uint16_t kFrameStripPixels = FrameStripRows * kFrameWidth;
+constexpr uint16_t kFrameStripPixels = FrameStripRows * kBorderWidth;
 static_assert(FrameStrip + (kFrameStripLastPixel + 1) / 8 == PointerSave);
 
 // The pixels of a picture entry in order, read a chunk at a time into PictureChunk. A short read
@@ -84,9 +84,9 @@ void LoadLogo(Program& p) {
 
 void LoadFramePicture(Program& p) {
   SetWriteMode(p, 2);
-  PixelStream pixels(p, "szp.raw", kFrameChunk);
+  PixelStream pixels(p, "szp.raw", kBorderChunk);
   // Two 320-pixel rows to a memory line, in bytes 80..159.
-  for (uint16_t row = 0; row < kFrameWideRows; ++row) {
+  for (uint16_t row = 0; row < kBorderWideRows; ++row) {
     for (uint16_t x = 0; x < kPictureWidth; ++x) {
       PlotPixelWide(p, BottomPanel, static_cast<uint16_t>(x + kPictureWidth), row, pixels.Next());
     }
@@ -121,7 +121,7 @@ void DrawPageFrame(Program& p, uint16_t slot) {
   const uint16_t d = PageSlot(slot);
   SetWriteMode(p, 1);
   // Picture rows 0..199, two to a line of BottomPanel's right halves.
-  for (uint16_t k = 0; k < kFrameUpperRows / 2; ++k) {
+  for (uint16_t k = 0; k < kBorderUpperRows / 2; ++k) {
     uint16_t from = static_cast<uint16_t>(MemoryLineBytes * k + 80);
     uint16_t to = static_cast<uint16_t>(d + 2 * MemoryLineBytes * k);
     CopyVideo(p, from, to, PageSlotBytes);
@@ -131,7 +131,7 @@ void DrawPageFrame(Program& p, uint16_t slot) {
   // Rows 202..220 below them; rows 200 and 201 are never shown.
   for (uint16_t k = 0; k < FrameStripRows; ++k) {
     CopyVideo(p, static_cast<uint16_t>(FrameStrip + FrameStripStride * k),
-              static_cast<uint16_t>(d + MemoryLineBytes * (kFrameUpperRows + k)), PageSlotBytes);
+              static_cast<uint16_t>(d + MemoryLineBytes * (kBorderUpperRows + k)), PageSlotBytes);
   }
 }
 

@@ -6,7 +6,7 @@
 namespace lumo {
 
 // The three pictures that dress the reading screen: the logo strip, the bottom panel and the page
-// frame. Loaded once into video memory, then brought onto MainArea by latch copies.
+// border. Loaded once into video memory, then brought onto MainArea by latch copies.
 
 // The loaders run behind a black palette after the split is set, in this order. Each reads its
 // entry one pixel a byte (low four bits) and plots the pixels in write mode 2, leaving it set.
@@ -19,7 +19,7 @@ void LoadBottomPanel(Program& p);   // "dol.raw" to BottomPanel's left halves
 // Copies the logo strip onto MainArea lines 0..26 so that it shows unmoved at start address
 // 16000 + pan (pan 0..80). Leaves write mode 1.
 void DrawLogo(Program& p, uint16_t pan);
-// Copies the page frame onto MainArea lines 27..245 of page slot `slot` (0..3). Leaves write
+// Copies the page border onto MainArea lines 27..245 of page slot `slot` (0..3). Leaves write
 // mode 1.
 void DrawPageFrame(Program& p, uint16_t slot);
 

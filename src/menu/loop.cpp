@@ -10,6 +10,7 @@
 #include "menu/index.h"
 #include "menu/pages.h"
 #include "menu/state.h"
+#include "pc/scan_codes.h"
 #include "reader/bars.h"
 #include "reader/pages.h"
 #include "reader/state.h"
@@ -19,7 +20,12 @@
 namespace lumo {
 namespace {
 
-constexpr uint8_t kEsc = 1, kEnter = 28, kUp = 72, kLeft = 75, kRight = 77, kDown = 80;
+using pc::scan_code::kDown;
+using pc::scan_code::kEnter;
+using pc::scan_code::kEsc;
+using pc::scan_code::kLeft;
+using pc::scan_code::kRight;
+using pc::scan_code::kUp;
 constexpr uint16_t kLeftButton = 1;
 constexpr uint16_t kMenuRecords = 118;
 

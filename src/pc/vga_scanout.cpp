@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pc/dac.h"
 #include "pc/vga.h"
 #include "pc/vga_registers.h"
 
@@ -35,8 +36,7 @@ constexpr std::array<uint32_t, 8> kFontMaps = {0x0000, 0x4000, 0x8000, 0xC000,
                                                0x2000, 0x6000, 0xA000, 0xE000};
 constexpr uint32_t kFontStride = 32;
 
-// A 6-bit DAC component on the 8-bit scale: 3Fh gives FFh.
-uint32_t Widen(uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); }
+uint32_t Widen(uint8_t v) { return WidenDac(v); }
 
 void SizeFrame(Frame& out, uint32_t width, uint32_t height) {
   const int w = static_cast<int>(width), h = static_cast<int>(height);

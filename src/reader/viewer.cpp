@@ -8,6 +8,7 @@
 #include "input/mouse.h"
 #include "input/pointer.h"
 #include "input/state.h"
+#include "pc/scan_codes.h"
 #include "reader/bars.h"
 #include "reader/pages.h"
 #include "reader/state.h"
@@ -16,7 +17,9 @@
 namespace lumo {
 namespace {
 
-constexpr uint8_t kEsc = 1, kLeft = 75, kRight = 77;
+using pc::scan_code::kEsc;
+using pc::scan_code::kLeft;
+using pc::scan_code::kRight;
 constexpr uint16_t kLeftButton = 1, kRightButton = 2;
 
 bool ClickOnEdge(const InputState& in, uint16_t column) {

@@ -12,14 +12,14 @@
 
 #include "authoring/issue_writer.h"
 #include "display/adapter.h"
-#include "frame/entry.h"
-#include "frame/state.h"
 #include "input/keyboard.h"
 #include "pc/dos.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "runtime/program.h"
 #include "runtime/runtime.h"
+#include "startup/entry.h"
+#include "startup/state.h"
 #include "support/support.h"
 #include "support/test_host.h"
 

@@ -8,9 +8,11 @@
 #include "authoring/issue_writer.h"
 #include "display/adapter.h"
 #include "display/palette.h"
-#include "frame/state.h"
+#include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "runtime/program.h"
+#include "startup/entry.h"
+#include "startup/state.h"
 #include "support/support.h"
 #include "support/test_host.h"
 
@@ -23,7 +25,7 @@ using Bytes = std::vector<uint8_t>;
 inline uint8_t LogoByte(int x, int y) {
   return static_cast<uint8_t>((x + x / 8 + 3 * y) % 16 | ((x * 7 + y) % 4) << 4);
 }
-inline uint8_t FrameByte(int x, int row) {
+inline uint8_t BorderByte(int x, int row) {
   return static_cast<uint8_t>((5 * row + x / 16) % 16 | (x % 2 ? 0x80 : 0x30));
 }
 inline uint8_t PanelByte(int x, int row) {
@@ -44,7 +46,7 @@ inline Bytes Logo() {
   b.resize(17920, 0x0F);  // the 28th row, never read
   return b;
 }
-inline Bytes FramePicture(int rows = 221) { return Picture(320, rows, FrameByte); }
+inline Bytes BorderPicture(int rows = 221) { return Picture(320, rows, BorderByte); }
 inline Bytes Panel() { return Picture(640, 100, PanelByte); }
 inline Bytes Sections() {
   Bytes b;
@@ -64,8 +66,9 @@ inline Bytes Font() {
 inline std::vector<authoring::IssueEntry> Entries() {
   Bytes palette(48);
   for (int j = 0; j < 48; ++j) palette[j] = static_cast<uint8_t>(j + 10);
-  return {{"FNT.FNT", Font(), {}},         {"EGA.PAL", palette, {}}, {"LOGO.RAW", Logo(), {}},
-          {"SZP.RAW", FramePicture(), {}}, {"DOL.RAW", Panel(), {}}, {"DZIAL.RAW", Sections(), {}}};
+  return {{"FNT.FNT", Font(), {}},  {"EGA.PAL", palette, {}},
+          {"LOGO.RAW", Logo(), {}}, {"SZP.RAW", BorderPicture(), {}},
+          {"DOL.RAW", Panel(), {}}, {"DZIAL.RAW", Sections(), {}}};
 }
 
 // Replaces (or adds) one entry.
@@ -92,9 +95,8 @@ struct Rig {
 
   // As start-up leaves the adapter before the pictures load.
   void ReadingScreen() {
-    lumo::SetVideoMode(p, 0x10);
-    lumo::SetLineWidth(p, 160);
-    lumo::SetSplitLine(p, 249);
+    lumo::SetVideoMode(p, pc::video_bios::kMode640x350);
+    lumo::SetReadingLines(p);
   }
   // Colour c shows as red 4c: a frame's pixel tells its colour index.
   void IndexColours() {

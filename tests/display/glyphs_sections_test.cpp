@@ -11,8 +11,8 @@
 #include "display/panels.h"
 #include "display/section.h"
 #include "display_fixture.h"
-#include "frame/entry.h"
 #include "pc/dos.h"
+#include "startup/entry.h"
 
 namespace display_test {
 namespace {

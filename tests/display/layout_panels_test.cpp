@@ -21,14 +21,14 @@ void Mark(Rig& r) {
   for (int plane = 0; plane < 4; ++plane) std::memset(r.m.vga().MutablePlane(plane), 0xFF, 65536);
 }
 
-// What MainArea line y (27..249) shows at pixel X (0..1279) once every slot has its page frame
+// What MainArea line y (27..249) shows at pixel X (0..1279) once every slot has its page border
 // and slots 1, 2, 3 the pictures of menu pages 0, 1, 3 (pictures 1, 2, 3).
 int PageAreaColour(int y, int X) {
   int slot = X / 320, px = X % 320, line = y - 27;
   if (y >= 246) return 0;  // never drawn: the mode set's colour 0
   if (slot > 0 && line < 50) return SectionByte(slot, px, line) & 15;
   int row = line < 200 ? line : line + 2;  // rows 200 and 201 are never shown
-  return FrameByte(px, row) & 15;
+  return BorderByte(px, row) & 15;
 }
 
 TEST(ReadingScreen, SplitShowsLogoAndPagesAtThePanAndTheBottomPanelFixedAtEveryPan) {
@@ -243,7 +243,7 @@ TEST(PanelPictures, FramePictureFillsRightHalvesThenTheStripUntilItsDataEnds) {
       {"SZP.RAW", 30000, 34},                // short in the upper rows: all the rest colour 0
   };
   for (const auto& c : cases) {
-    CheckLoader(c, FramePicture(), lumo::LoadFramePicture, wide + strip, wide + limit,
+    CheckLoader(c, BorderPicture(), lumo::LoadFramePicture, wide + strip, wide + limit,
                 wide + limit + 64, [&](size_t k) {
                   if (k < wide) {
                     return std::pair<int, int>(160 * (k / 640) + 80 + k % 640 / 8, k % 8);

@@ -8,7 +8,8 @@
 
 #include "display/layout.h"
 #include "display_fixture.h"
-#include "frame/state.h"
+#include "pc/dac.h"
+#include "startup/state.h"
 
 namespace display_test {
 namespace {
@@ -170,7 +171,7 @@ TEST(Palette, ColourSchemesChooseTheChannelsAndOthersLeaveTheOrderAsItWas) {
       for (int k = 0; k < 3; ++k) {
         int want = t[3 * colour + c.sources[k]];
         EXPECT_EQ(r.m.vga().Dac(colour, k), want) << "scheme " << c.scheme << " colour " << colour;
-        EXPECT_EQ(f.Pixel(40 * colour + 20, 250)[k], want << 2 | want >> 4)
+        EXPECT_EQ(f.Pixel(40 * colour + 20, 250)[k], pc::WidenDac(static_cast<uint8_t>(want)))
             << "scheme " << c.scheme << " colour " << colour;
       }
     }

@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "display/adapter.h"
-#include "frame/state.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/pointer.h"
 #include "pc/machine.h"
 #include "pc/ports.h"
 #include "runtime/program.h"
+#include "startup/entry.h"
+#include "startup/state.h"
 #include "support/support.h"
 #include "support/test_host.h"
 
@@ -22,7 +23,8 @@ struct Rig {
       : m(host, pc::MachineConfig{.dir = dir.path(), .mouseDriver = driver}), p(m) {
     lumo::SetVideoMode(p, 0x10);
     p.s.input.MousePresent = lumo::ResetMouse(p);
-    lumo::SetMouseRange(p, 0, 127, 632, 443);
+    const auto& range = lumo::kReadingScreen.mouse;
+    lumo::SetMouseRange(p, range.left, range.top, range.right, range.bottom);
     lumo::BuildPointerMask(p);
   }
   uint8_t Colour(uint16_t offset, int bit) const {

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "display/adapter.h"
-#include "frame/entry.h"
-#include "frame/state.h"
 #include "pc/dos.h"
 #include "pc/interrupts.h"
 #include "pc/ports.h"
 #include "runtime/program.h"
 #include "runtime/runtime.h"
+#include "startup/entry.h"
+#include "startup/state.h"
 #include "support/support.h"
 #include "support/test_host.h"
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "authoring/demo_issue.h"
-#include "frame/state.h"
 #include "reader/bars.h"
+#include "startup/state.h"
 #include "support/session.h"
 #include "support/support.h"
 

@@ -13,12 +13,13 @@
 #include "display/palette.h"
 #include "display/panels.h"
 #include "display/section.h"
-#include "frame/state.h"
 #include "input/mouse.h"
 #include "input/pointer.h"
 #include "reader/bars.h"
 #include "reader/turning.h"
 #include "runtime/program.h"
+#include "startup/entry.h"
+#include "startup/state.h"
 #include "support/support.h"
 #include "support/test_host.h"
 
@@ -40,26 +41,14 @@ struct Rig {
     auto entries = authoring::DemoIssueEntries();
     for (auto& [name, data] : articles) entries.push_back({name, data, {}});
     testing_support::WriteBytes(dir / "lumo.prg", authoring::BuildIssue(entries));
+    lumo::SetUpMachine(p);
+    lumo::LoadResources(p);
+    lumo::SetUpReadingScreen(p);
     for (size_t i = 0; i < articles.size(); ++i)
       p.s.reader.ArticleIndex[i].FileName.Assign(articles[i].first);
-    using namespace lumo;
-    SetVideoMode(p, 0x10);
-    p.s.input.MousePresent = ResetMouse(p);
-    SetMouseRange(p, 0, 127, 632, 443);
-    BuildPointerMask(p);
-    LoadFont(p);
-    LoadSectionPictures(p);
-    PreparePalette16(p, "ega.pal");
-    SelectColourScheme(p, 0);
-    SetIdentityAttributes(p);
-    LoadDac16(p);
-    SetLineWidth(p, 160);
-    SetSplitLine(p, 249);
-    LoadLogo(p);
-    LoadFramePicture(p);
-    LoadBottomPanel(p);
+    // The colours shown at once, as the menu's fade-in leaves them.
     std::memcpy(p.s.display.WorkPalette, p.s.display.TargetPalette, 48);
-    LoadDac16(p);
+    lumo::LoadDac16(p);
   }
   std::vector<uint8_t> Planes() const {
     std::vector<uint8_t> all;
@@ -115,33 +104,33 @@ TEST(DrawPage, DrawsColumns0To37OfEveryLineAndSpacesAsGlyph32) {
     text.insert(text.end(), line.begin(), line.end());
   }
   Rig r({{"a.txt", text}});
-  auto frameOnly = r.Planes();
+  auto borderOnly = r.Planes();
   lumo::DrawPageFrame(r.p, 0);
-  frameOnly = r.Planes();
+  borderOnly = r.Planes();
   // Give the space a stroke, so that drawing it shows.
   r.p.s.display.FontTable[16 * 32 + 5] = 0xFF;
   lumo::LoadArticle(r.p, 1);
   for (int row = 0; row < 17; ++row) {
     int line = 136 + 12 * row;
     for (int c = 0; c < 37; ++c) EXPECT_EQ(r.Colour(line + 5, 8 + 8 * c + 3), 1) << row << "," << c;
-    // Column 37 holds 'W'; the margin byte (column 39 of the slot) keeps the frame.
+    // Column 37 holds 'W'; the margin byte (column 39 of the slot) keeps the border.
     for (int x = 312; x < 320; ++x)
       for (int k = 0; k < 12; ++k)
-        EXPECT_EQ(r.m.vga().Plane(0)[160 * (line + k) + 39], frameOnly[160 * (line + k) + 39]);
+        EXPECT_EQ(r.m.vga().Plane(0)[160 * (line + k) + 39], borderOnly[160 * (line + k) + 39]);
   }
 }
 
 TEST(DrawPage, MenuModeZeroDrawsNoSectionPicture) {
   Rig r({{"a.txt", Lines(40)}});
   lumo::DrawPageFrame(r.p, 0);
-  auto frameOnly = r.Planes();
+  auto borderOnly = r.Planes();
   r.p.s.reader.MenuMode = 0;
   std::memset(r.p.s.reader.PageBuffer, 0, sizeof r.p.s.reader.PageBuffer);
   lumo::DrawPage(r.p, 0, 0);
-  EXPECT_EQ(r.Planes(), frameOnly);  // page 0 has a picture, but only the menu shows it
+  EXPECT_EQ(r.Planes(), borderOnly);  // page 0 has a picture, but only the menu shows it
   r.p.s.reader.MenuMode = 1;
   lumo::DrawPage(r.p, 0, 0);
-  EXPECT_NE(r.Planes(), frameOnly);
+  EXPECT_NE(r.Planes(), borderOnly);
 }
 
 int LitTotalCells(Rig& r) {

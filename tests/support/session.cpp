@@ -3,15 +3,10 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "frame/entry.h"
+#include "pc/dac.h"
+#include "startup/entry.h"
 
 namespace testing_support {
-namespace {
-
-uint8_t Widen(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
-
-}  // namespace
-
 Session::Session(std::filesystem::path dir, pc::MachineConfig config)
     : dir_(std::move(dir)), config_(std::move(config)) {
   config_.dir = dir_;
@@ -52,7 +47,8 @@ lumo::State& Session::state() {
 std::array<uint8_t, 3> Session::ColourRgb(uint8_t colour) const {
   const pc::Vga& vga = machine_->vga();
   uint8_t entry = vga.Attribute(colour & 15) & 0x3F;
-  return {Widen(vga.Dac(entry, 0)), Widen(vga.Dac(entry, 1)), Widen(vga.Dac(entry, 2))};
+  return {pc::WidenDac(vga.Dac(entry, 0)), pc::WidenDac(vga.Dac(entry, 1)),
+          pc::WidenDac(vga.Dac(entry, 2))};
 }
 
 bool Session::PixelIs(int x, int y, uint8_t colour) const {

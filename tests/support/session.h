@@ -8,12 +8,12 @@
 #include <variant>
 #include <vector>
 
-#include "frame/state.h"
 #include "host/headless/script.h"
 #include "host/headless/script_player.h"
 #include "pc/host.h"
 #include "pc/machine.h"
 #include "runtime/program.h"
+#include "startup/state.h"
 
 namespace testing_support {
 

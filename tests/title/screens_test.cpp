@@ -9,9 +9,10 @@
 
 #include "authoring/issue_writer.h"
 #include "authoring/packed.h"
-#include "frame/entry.h"
+#include "pc/dac.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
+#include "startup/entry.h"
 #include "support/support.h"
 #include "support/test_host.h"
 
@@ -69,8 +70,6 @@ std::vector<Dac> FadeOut(const Dac& target) {
   for (int k = 1; k <= 65; ++k) s.push_back(FadeOutState(target, k));
   return s;
 }
-
-uint8_t Widen(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 
 struct Event {
   bool interrupt = false;  // else a frame
@@ -190,8 +189,8 @@ TEST_F(TitleRun, FadesInOrderWithOneFramePerLoad) {
   const size_t afterSecond = NextInterrupt(lumoFree);
   EXPECT_EQ(Seen(lumoFree, afterSecond), FadeIn(lumoTarget));
 
-  // Stages 4 to 9 run with the second picture on screen in full colour, music initialised
-  // among them; then FadeOutTitle's 65 loads, and only then mode 10h.
+  // SetUpMachine and LoadResources run with the second picture on screen in full colour, music
+  // initialised among them; then FadeOutTitle's 65 loads, and only then mode 10h.
   size_t lastBeforeFade = afterSecond;
   bool musicInit = false;
   for (size_t i = afterSecond; i < mode10; ++i) {
@@ -216,7 +215,7 @@ TEST_F(TitleRun, FramesShowThePictures) {
   ASSERT_EQ(frame->row0.size(), 768u);
   for (int x = 0; x < 256; ++x) {
     for (int c = 0; c < 3; ++c) {
-      const uint8_t expected = Widen(std::min<uint8_t>(32, mag[64000 + 3 * x + c]));
+      const uint8_t expected = pc::WidenDac(std::min<uint8_t>(32, mag[64000 + 3 * x + c]));
       ASSERT_EQ(frame->row0[3 * x + c], expected) << "colour " << x << " component " << c;
     }
   }
@@ -226,7 +225,7 @@ TEST_F(TitleRun, FramesShowThePictures) {
   for (int i = 0; i < 64000; ++i) {
     const uint8_t* rgb = secondOnScreen.Pixel(i % 320, i / 320);
     for (int c = 0; c < 3; ++c) {
-      ASSERT_EQ(rgb[c], Widen(lumo[64000 + 3 * lumo[i] + c] & 63)) << "pixel " << i;
+      ASSERT_EQ(rgb[c], pc::WidenDac(lumo[64000 + 3 * lumo[i] + c] & 63)) << "pixel " << i;
     }
   }
 }

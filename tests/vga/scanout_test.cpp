@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "pc/dac.h"
 #include "pc/frame.h"
 #include "pc/vga.h"
 #include "pc/vga_bios.h"
@@ -153,7 +154,7 @@ TEST(VgaScanout, LinearModeShowsFirst64000Bytes) {
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
       const int c = (320 * y + x) % 251;
-      ASSERT_EQ(frame.Pixel(x, y)[0], ((c & 0x3F) << 2) | ((c & 0x3F) >> 4)) << x << "," << y;
+      ASSERT_EQ(frame.Pixel(x, y)[0], pc::WidenDac(c & 0x3F)) << x << "," << y;
       ASSERT_EQ(frame.Pixel(x, y)[1], (c >> 6) << 2) << x << "," << y;
     }
   }

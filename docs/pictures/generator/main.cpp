@@ -16,8 +16,8 @@
 #include "authoring/new_issue.h"
 #include "authoring/packed.h"
 #include "authoring/palette.h"
-#include "frame/entry.h"
 #include "host/headless/headless_host.h"
+#include "startup/entry.h"
 #include "util/png.h"
 
 namespace fs = std::filesystem;

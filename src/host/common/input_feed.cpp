@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "pc/machine.h"
+#include "pc/scan_codes.h"
 
 namespace hostcommon {
+
+using namespace pc::scan_code;
 
 ScanBytes MakeBytes(AtKey key) {
   ScanBytes out;
@@ -12,13 +15,15 @@ ScanBytes MakeBytes(AtKey key) {
     case AtKey::Kind::None:
       break;
     case AtKey::Kind::Pause:  // a Ctrl+NumLock sequence behind E1, all sent at once
-      for (uint8_t b : {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}) out.Add(b);
+      for (uint8_t b : {kPausePrefix, kLeftCtrl, kNumLock, kPausePrefix,
+                        uint8_t(kLeftCtrl | kBreakBit), uint8_t(kNumLock | kBreakBit)})
+        out.Add(b);
       break;
     case AtKey::Kind::PrintScreen:  // a fake left shift, then the key
-      for (uint8_t b : {0xE0, 0x2A, 0xE0, 0x37}) out.Add(b);
+      for (uint8_t b : {kExtendedPrefix, kLeftShift, kExtendedPrefix, kPadMultiply}) out.Add(b);
       break;
     case AtKey::Kind::Plain:
-      if (key.extended) out.Add(0xE0);
+      if (key.extended) out.Add(kExtendedPrefix);
       out.Add(key.code);
       break;
   }
@@ -32,11 +37,13 @@ ScanBytes BreakBytes(AtKey key) {
     case AtKey::Kind::Pause:
       break;
     case AtKey::Kind::PrintScreen:
-      for (uint8_t b : {0xE0, 0xB7, 0xE0, 0xAA}) out.Add(b);
+      for (uint8_t b : {kExtendedPrefix, uint8_t(kPadMultiply | kBreakBit), kExtendedPrefix,
+                        uint8_t(kLeftShift | kBreakBit)})
+        out.Add(b);
       break;
     case AtKey::Kind::Plain:
-      if (key.extended) out.Add(0xE0);
-      out.Add(key.code | 0x80);
+      if (key.extended) out.Add(kExtendedPrefix);
+      out.Add(key.code | kBreakBit);
       break;
   }
   return out;

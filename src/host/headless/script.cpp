@@ -4,8 +4,12 @@
 #include <array>
 #include <charconv>
 
+#include "pc/scan_codes.h"
+
 namespace headless {
 namespace {
+
+using namespace pc::scan_code;
 
 struct NamedKey {
   std::string_view name;
@@ -14,38 +18,38 @@ struct NamedKey {
 };
 
 constexpr std::array kNamedKeys{
-    NamedKey{"esc", 0x01, false},   NamedKey{"backspace", 0x0E, false},
-    NamedKey{"tab", 0x0F, false},   NamedKey{"enter", 0x1C, false},
-    NamedKey{"space", 0x39, false}, NamedKey{"f11", 0x57, false},
-    NamedKey{"f12", 0x58, false},   NamedKey{"home", 0x47, true},
-    NamedKey{"up", 0x48, true},     NamedKey{"pgup", 0x49, true},
-    NamedKey{"left", 0x4B, true},   NamedKey{"right", 0x4D, true},
-    NamedKey{"end", 0x4F, true},    NamedKey{"down", 0x50, true},
-    NamedKey{"pgdn", 0x51, true},   NamedKey{"ins", 0x52, true},
-    NamedKey{"del", 0x53, true},
+    NamedKey{"esc", kEsc, false},      NamedKey{"backspace", kBackspace, false},
+    NamedKey{"tab", kTab, false},      NamedKey{"enter", kEnter, false},
+    NamedKey{"space", kSpace, false},  NamedKey{"f11", kF11, false},
+    NamedKey{"f12", kF12, false},      NamedKey{"home", kHome, true},
+    NamedKey{"up", kUp, true},         NamedKey{"pgup", kPageUp, true},
+    NamedKey{"left", kLeft, true},     NamedKey{"right", kRight, true},
+    NamedKey{"end", kEnd, true},       NamedKey{"down", kDown, true},
+    NamedKey{"pgdn", kPageDown, true}, NamedKey{"ins", kInsert, true},
+    NamedKey{"del", kDelete, true},
 };
 
 // Letters by their place on the keyboard's three rows.
 constexpr std::array<std::string_view, 3> kLetterRows{"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-constexpr std::array<uint8_t, 3> kLetterRowStart{0x10, 0x1E, 0x2C};
+constexpr std::array<uint8_t, 3> kLetterRowStart{kQ, kA, kZ};
 
 std::optional<uint8_t> PlainKeyCode(std::string_view name) {
   if (name.size() == 1) {
     char c = name[0];
-    if (c >= '1' && c <= '9') return static_cast<uint8_t>(0x02 + (c - '1'));
-    if (c == '0') return uint8_t{0x0B};
+    if (c >= '1' && c <= '9') return static_cast<uint8_t>(k1 + (c - '1'));
+    if (c == '0') return k0;
     for (size_t row = 0; row < kLetterRows.size(); ++row) {
       size_t at = kLetterRows[row].find(c);
       if (at != std::string_view::npos) return static_cast<uint8_t>(kLetterRowStart[row] + at);
     }
     return std::nullopt;
   }
-  if (name[0] == 'f') {  // f1..f10 are 3Bh..44h; f11 and f12 are in the table
+  if (name[0] == 'f') {  // f11 and f12 are in the table
     int n = 0;
     auto [end, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), n);
     if (ec == std::errc() && end == name.data() + name.size() && name[1] != '0' && n >= 1 &&
         n <= 10) {
-      return static_cast<uint8_t>(0x3B + n - 1);
+      return static_cast<uint8_t>(kF1 + n - 1);
     }
   }
   return std::nullopt;
@@ -161,20 +165,21 @@ std::optional<KeyCodes> LookUpKey(std::string_view name) {
   if (n.size() > 2 && n[0] == '0' && n[1] == 'x') {
     unsigned v = 0;
     auto [end, ec] = std::from_chars(n.data() + 2, n.data() + n.size(), v, 16);
-    if (ec != std::errc() || end != n.data() + n.size() || v < 0x01 || v > 0x7F) {
+    if (ec != std::errc() || end != n.data() + n.size() || v < 0x01 || v >= kBreakBit) {
       return std::nullopt;
     }
     auto code = static_cast<uint8_t>(v);
-    return KeyCodes{{code}, {static_cast<uint8_t>(code | 0x80)}};
+    return KeyCodes{{code}, {static_cast<uint8_t>(code | kBreakBit)}};
   }
   for (const NamedKey& k : kNamedKeys) {
     if (k.name == n) {
-      uint8_t brk = k.code | 0x80;
-      if (k.grey) return KeyCodes{{0xE0, k.code}, {0xE0, brk}};
+      uint8_t brk = k.code | kBreakBit;
+      if (k.grey) return KeyCodes{{kExtendedPrefix, k.code}, {kExtendedPrefix, brk}};
       return KeyCodes{{k.code}, {brk}};
     }
   }
-  if (auto code = PlainKeyCode(n)) return KeyCodes{{*code}, {static_cast<uint8_t>(*code | 0x80)}};
+  if (auto code = PlainKeyCode(n))
+    return KeyCodes{{*code}, {static_cast<uint8_t>(*code | kBreakBit)}};
   return std::nullopt;
 }
 

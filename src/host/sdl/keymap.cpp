@@ -1,141 +1,143 @@
 #include "host/sdl/keymap.h"
 
+#include "pc/scan_codes.h"
+
 namespace sdlhost {
 namespace {
 
 using hostcommon::AtKey;
+using namespace pc::scan_code;
 constexpr auto Grey = [](uint8_t code) { return AtKey::Code(code, true); };
 
 // Set 1 make codes by physical key.
 AtKey Lookup(SDL_Scancode key) {
   if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) {
-    static constexpr uint8_t kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                             0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                             0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    static constexpr uint8_t kLetters[26] = {kA, kB, kC, kD, kE, kF, kG, kH, kI, kJ, kK, kL, kM,
+                                             kN, kO, kP, kQ, kR, kS, kT, kU, kV, kW, kX, kY, kZ};
     return AtKey::Code(kLetters[key - SDL_SCANCODE_A]);
   }
-  if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0)  // 1..9 then 0: codes 02h..0Bh
-    return AtKey::Code(static_cast<uint8_t>(0x02 + (key - SDL_SCANCODE_1)));
+  if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0)  // 1..9 then 0
+    return AtKey::Code(static_cast<uint8_t>(k1 + (key - SDL_SCANCODE_1)));
   if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10)
-    return AtKey::Code(static_cast<uint8_t>(0x3B + (key - SDL_SCANCODE_F1)));
+    return AtKey::Code(static_cast<uint8_t>(kF1 + (key - SDL_SCANCODE_F1)));
   switch (key) {
     case SDL_SCANCODE_ESCAPE:
-      return AtKey::Code(0x01);
+      return AtKey::Code(kEsc);
     case SDL_SCANCODE_MINUS:
-      return AtKey::Code(0x0C);
+      return AtKey::Code(kMinus);
     case SDL_SCANCODE_EQUALS:
-      return AtKey::Code(0x0D);
+      return AtKey::Code(kEquals);
     case SDL_SCANCODE_BACKSPACE:
-      return AtKey::Code(0x0E);
+      return AtKey::Code(kBackspace);
     case SDL_SCANCODE_TAB:
-      return AtKey::Code(0x0F);
+      return AtKey::Code(kTab);
     case SDL_SCANCODE_LEFTBRACKET:
-      return AtKey::Code(0x1A);
+      return AtKey::Code(kLeftBracket);
     case SDL_SCANCODE_RIGHTBRACKET:
-      return AtKey::Code(0x1B);
+      return AtKey::Code(kRightBracket);
     case SDL_SCANCODE_RETURN:
-      return AtKey::Code(0x1C);
+      return AtKey::Code(kEnter);
     case SDL_SCANCODE_LCTRL:
-      return AtKey::Code(0x1D);
+      return AtKey::Code(kLeftCtrl);
     case SDL_SCANCODE_SEMICOLON:
-      return AtKey::Code(0x27);
+      return AtKey::Code(kSemicolon);
     case SDL_SCANCODE_APOSTROPHE:
-      return AtKey::Code(0x28);
+      return AtKey::Code(kApostrophe);
     case SDL_SCANCODE_GRAVE:
-      return AtKey::Code(0x29);
+      return AtKey::Code(kGrave);
     case SDL_SCANCODE_LSHIFT:
-      return AtKey::Code(0x2A);
+      return AtKey::Code(kLeftShift);
     case SDL_SCANCODE_BACKSLASH:
-      return AtKey::Code(0x2B);
+      return AtKey::Code(kBackslash);
     case SDL_SCANCODE_NONUSHASH:
-      return AtKey::Code(0x2B);  // same position on ISO keyboards
+      return AtKey::Code(kBackslash);  // same position on ISO keyboards
     case SDL_SCANCODE_COMMA:
-      return AtKey::Code(0x33);
+      return AtKey::Code(kComma);
     case SDL_SCANCODE_PERIOD:
-      return AtKey::Code(0x34);
+      return AtKey::Code(kPeriod);
     case SDL_SCANCODE_SLASH:
-      return AtKey::Code(0x35);
+      return AtKey::Code(kSlash);
     case SDL_SCANCODE_RSHIFT:
-      return AtKey::Code(0x36);
+      return AtKey::Code(kRightShift);
     case SDL_SCANCODE_KP_MULTIPLY:
-      return AtKey::Code(0x37);
+      return AtKey::Code(kPadMultiply);
     case SDL_SCANCODE_LALT:
-      return AtKey::Code(0x38);
+      return AtKey::Code(kLeftAlt);
     case SDL_SCANCODE_SPACE:
-      return AtKey::Code(0x39);
+      return AtKey::Code(kSpace);
     case SDL_SCANCODE_CAPSLOCK:
-      return AtKey::Code(0x3A);
+      return AtKey::Code(kCapsLock);
     case SDL_SCANCODE_NUMLOCKCLEAR:
-      return AtKey::Code(0x45);
+      return AtKey::Code(kNumLock);
     case SDL_SCANCODE_SCROLLLOCK:
-      return AtKey::Code(0x46);
+      return AtKey::Code(kScrollLock);
     case SDL_SCANCODE_KP_7:
-      return AtKey::Code(0x47);
+      return AtKey::Code(kPad7);
     case SDL_SCANCODE_KP_8:
-      return AtKey::Code(0x48);
+      return AtKey::Code(kPad8);
     case SDL_SCANCODE_KP_9:
-      return AtKey::Code(0x49);
+      return AtKey::Code(kPad9);
     case SDL_SCANCODE_KP_MINUS:
-      return AtKey::Code(0x4A);
+      return AtKey::Code(kPadMinus);
     case SDL_SCANCODE_KP_4:
-      return AtKey::Code(0x4B);
+      return AtKey::Code(kPad4);
     case SDL_SCANCODE_KP_5:
-      return AtKey::Code(0x4C);
+      return AtKey::Code(kPad5);
     case SDL_SCANCODE_KP_6:
-      return AtKey::Code(0x4D);
+      return AtKey::Code(kPad6);
     case SDL_SCANCODE_KP_PLUS:
-      return AtKey::Code(0x4E);
+      return AtKey::Code(kPadPlus);
     case SDL_SCANCODE_KP_1:
-      return AtKey::Code(0x4F);
+      return AtKey::Code(kPad1);
     case SDL_SCANCODE_KP_2:
-      return AtKey::Code(0x50);
+      return AtKey::Code(kPad2);
     case SDL_SCANCODE_KP_3:
-      return AtKey::Code(0x51);
+      return AtKey::Code(kPad3);
     case SDL_SCANCODE_KP_0:
-      return AtKey::Code(0x52);
+      return AtKey::Code(kPad0);
     case SDL_SCANCODE_KP_PERIOD:
-      return AtKey::Code(0x53);
+      return AtKey::Code(kPadPeriod);
     case SDL_SCANCODE_NONUSBACKSLASH:
-      return AtKey::Code(0x56);
+      return AtKey::Code(kIntlBackslash);
     case SDL_SCANCODE_F11:
-      return AtKey::Code(0x57);
+      return AtKey::Code(kF11);
     case SDL_SCANCODE_F12:
-      return AtKey::Code(0x58);
+      return AtKey::Code(kF12);
     // The grey keys.
     case SDL_SCANCODE_KP_ENTER:
-      return Grey(0x1C);
+      return Grey(kPadEnter);
     case SDL_SCANCODE_RCTRL:
-      return Grey(0x1D);
+      return Grey(kRightCtrl);
     case SDL_SCANCODE_KP_DIVIDE:
-      return Grey(0x35);
+      return Grey(kPadDivide);
     case SDL_SCANCODE_RALT:
-      return Grey(0x38);
+      return Grey(kRightAlt);
     case SDL_SCANCODE_HOME:
-      return Grey(0x47);
+      return Grey(kHome);
     case SDL_SCANCODE_UP:
-      return Grey(0x48);
+      return Grey(kUp);
     case SDL_SCANCODE_PAGEUP:
-      return Grey(0x49);
+      return Grey(kPageUp);
     case SDL_SCANCODE_LEFT:
-      return Grey(0x4B);
+      return Grey(kLeft);
     case SDL_SCANCODE_RIGHT:
-      return Grey(0x4D);
+      return Grey(kRight);
     case SDL_SCANCODE_END:
-      return Grey(0x4F);
+      return Grey(kEnd);
     case SDL_SCANCODE_DOWN:
-      return Grey(0x50);
+      return Grey(kDown);
     case SDL_SCANCODE_PAGEDOWN:
-      return Grey(0x51);
+      return Grey(kPageDown);
     case SDL_SCANCODE_INSERT:
-      return Grey(0x52);
+      return Grey(kInsert);
     case SDL_SCANCODE_DELETE:
-      return Grey(0x53);
+      return Grey(kDelete);
     case SDL_SCANCODE_LGUI:
-      return Grey(0x5B);
+      return Grey(kLeftWindows);
     case SDL_SCANCODE_RGUI:
-      return Grey(0x5C);
+      return Grey(kRightWindows);
     case SDL_SCANCODE_APPLICATION:
-      return Grey(0x5D);
+      return Grey(kMenu);
     case SDL_SCANCODE_PAUSE:
       return {AtKey::Kind::Pause};
     case SDL_SCANCODE_PRINTSCREEN:

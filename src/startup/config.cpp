@@ -1,8 +1,8 @@
 #include <cstring>
 
-#include "frame/entry.h"
-#include "frame/state.h"
 #include "runtime/runtime.h"
+#include "startup/entry.h"
+#include "startup/state.h"
 
 namespace lumo {
 
@@ -17,7 +17,7 @@ void LoadConfig(Program& p) {
     Halt(p, 0);
   }
   // A short file fills only the start of the record; the rest stays zero.
-  DosRead(p, file, p.Address(p.s.frame.ConfigRecord), sizeof(p.s.frame.ConfigRecord));
+  DosRead(p, file, p.Address(p.s.startup.ConfigRecord), sizeof(p.s.startup.ConfigRecord));
   DosClose(p, file);
 }
 

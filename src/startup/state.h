@@ -14,15 +14,15 @@
 
 namespace lumo {
 
-// Variables of the program frame.
-struct FrameState {
+// Variables of start-up: the configuration and the music player's module name.
+struct StartupState {
   uint8_t ConfigRecord[pc::config_record::kBytes];
   CountedString<255> ModuleName;
 };
 
 template <>
-struct DataAt<FrameState> {
-  static constexpr size_t offset = After<FrameState, MenuState>();
+struct DataAt<StartupState> {
+  static constexpr size_t offset = After<StartupState, MenuState>();
 };
 
 // All of the program's variables: its data segment, every unit's in the order DataAt places
@@ -34,14 +34,14 @@ struct State {
   InputState input;
   ReaderState reader;
   MenuState menu;
-  FrameState frame;
+  StartupState startup;
 };
 static_assert(offsetof(State, archive) == DataAt<ArchiveState>::offset);
 static_assert(offsetof(State, display) == DataAt<DisplayState>::offset);
 static_assert(offsetof(State, input) == DataAt<InputState>::offset);
 static_assert(offsetof(State, reader) == DataAt<ReaderState>::offset);
 static_assert(offsetof(State, menu) == DataAt<MenuState>::offset);
-static_assert(offsetof(State, frame) == DataAt<FrameState>::offset);
+static_assert(offsetof(State, startup) == DataAt<StartupState>::offset);
 static_assert(sizeof(State) <= 65536, "the data segment is one 64 KiB segment");
 
 }  // namespace lumo

@@ -1,7 +1,7 @@
-#include "frame/entry.h"
-#include "frame/state.h"
 #include "pc/interrupts.h"
 #include "runtime/runtime.h"
+#include "startup/entry.h"
+#include "startup/state.h"
 
 namespace lumo {
 namespace {
@@ -15,14 +15,14 @@ void CallPlayer(Program& p, pc::Regs& r) { p.m.Int(kVector, r); }
 void MusicInit(Program& p) {
   pc::Regs r = p.Registers();
   r.set_ah(kInit);
-  r.si = p.Address(p.s.frame.ConfigRecord).off;
+  r.si = p.Address(p.s.startup.ConfigRecord).off;
   CallPlayer(p, r);
 }
 
 void MusicPlay(Program& p) {
   pc::Regs r = p.Registers();
   r.set_ah(kPlay);
-  r.dx = p.Address(p.s.frame.ModuleName.chars).off;
+  r.dx = p.Address(p.s.startup.ModuleName.chars).off;
   CallPlayer(p, r);
   AddExitStep(p, MusicStop);
 }

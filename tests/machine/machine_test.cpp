@@ -401,19 +401,44 @@ TEST(IdlePoint, PollThatSawAHeldButtonGoesOnOnceAFrame) {
   Rig r;
   pc::Regs regs;
   r.m.Int(pc::mouse_call::kVector, regs);  // reset
-  r.m.SetMouse(100, 100, 1);
-  r.m.Int(pc::dos_call::kIdleVector, regs);  // the press itself: looked at first
   auto pollThenIdle = [&] {
     pc::Regs poll;
     poll.ax = 3;
     r.m.Int(pc::mouse_call::kVector, poll);
     r.m.Int(pc::dos_call::kIdleVector, regs);
   };
+  r.m.SetMouse(100, 100, 1);
   uint64_t frame = r.m.FrameNumber();
+  pollThenIdle();  // the press itself: looked at first, which uses up no repeat
+  EXPECT_EQ(r.m.FrameNumber(), frame);
   pollThenIdle();
-  EXPECT_EQ(r.m.FrameNumber(), frame);  // the program acts on the button at once
+  EXPECT_EQ(r.m.FrameNumber(), frame);  // the program acts on the held button at once
   pollThenIdle();
   EXPECT_GT(r.m.FrameNumber(), frame);  // with nothing done since, it waits as usual
+}
+
+// The next keyboard byte is one of the things a waiting machine sleeps until: the idle call
+// moves the clock straight to the moment the controller may deliver it.
+TEST(IdlePoint, WaitEndsWhenTheNextKeyboardByteIsDue) {
+  Rig r;
+  r.host.followsIdleFrames = false;
+  std::vector<uint64_t> seen;
+  pc::FarPtr handler = r.m.RegisterHandler([&] {
+    seen.push_back(r.m.Now());
+    r.m.In(pc::ports::kKeyboardData);
+    r.m.Out(pc::ports::kPicCommand, pc::ports::kEndOfInterrupt);
+  });
+  r.m.Poke16(0, 0x24, handler.off);
+  r.m.Poke16(0, 0x26, handler.seg);
+  pc::Regs regs;
+  r.m.Int(pc::dos_call::kIdleVector, regs);  // the first frame is drawn
+  r.m.PushScanCode(0x1C);
+  r.m.PushScanCode(0x9C);
+  r.m.Int(pc::dos_call::kIdleVector, regs);
+  ASSERT_EQ(seen.size(), 1u);  // the first at once
+  r.m.Int(pc::dos_call::kIdleVector, regs);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1] - seen[0], pc::KeyboardController::kByteGapNs);
 }
 
 TEST(Mouse, DriverReportsScreenLinePlusHundredWithinLimits) {

@@ -103,6 +103,7 @@ void Machine::PassStatusStretches(uint8_t mask, uint8_t want) {
   // event, no interrupt waiting). What falls due at the edge reached is done on arrival, as
   // after the reads. (A nanosecond to spare on the stretch: edges fall on whole nanoseconds,
   // rounded up.)
+  // While a keyboard byte is queued the reads go one by one: its interrupt may come at any.
   const uint64_t deadline = events_.Deadline();
   if (!lastWasStatusRead_ || keyboard_.HasPending() || deadline <= 2 * Costs::kPort) return;
   uint8_t before = lastStatus_;
@@ -116,8 +117,9 @@ void Machine::PassStatusStretches(uint8_t mask, uint8_t want) {
 void Machine::VideoMove(uint16_t from, uint16_t to, uint16_t count) {
   constexpr uint64_t kPair = 2 * Costs::kVideo;
   while (count > 0) {
-    // The bytes whose read and write both fall before the next frame or host event go at
-    // once; the one during which that comes goes on its own, so the frame sees it half done.
+    // The bytes whose read and write both fall before the next event (a frame, the host's
+    // input, a keyboard byte) go at once; the one during which that comes goes on its own, so the
+    // frame sees it half done.
     const uint64_t deadline = events_.Deadline();
     const uint64_t room = deadline > now_ ? (deadline - now_ - 1) / kPair : 0;
     const uint16_t n = static_cast<uint16_t>(std::min<uint64_t>(count, room));

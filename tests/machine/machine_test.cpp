@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "display/adapter.h"
@@ -437,6 +438,38 @@ TEST(IdlePoint, WaitEndsWhenTheNextKeyboardByteIsDue) {
   r.m.Int(pc::dos_call::kIdleVector, regs);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1] - seen[0], pc::KeyboardController::kByteGapNs);
+}
+
+// A resident's sound running low only wakes a waiting machine: the sleep ends when it is due
+// and the resident renders then, while a running program's clock goes past it, the resident
+// rendering at the frames.
+TEST(IdlePoint, ResidentRunningLowWakesTheWaitingMachineOnly) {
+  struct Player : pc::Resident {
+    void Interrupt(pc::Machine&, pc::Regs&) override {}
+    void Advance(pc::Machine&, uint64_t now) override { calls.push_back(now); }
+    uint64_t NextDue() const override { return due; }
+    uint64_t due = UINT64_MAX;
+    std::vector<uint64_t> calls;
+  };
+  Rig r(pc::MachineConfig{.musicPlayer = false});
+  r.host.followsIdleFrames = false;
+  auto owned = std::make_unique<Player>();
+  Player& player = *owned;
+  r.m.InstallResident(pc::music_call::kVector, std::move(owned));
+  pc::Regs regs;
+  r.m.Int(pc::dos_call::kIdleVector, regs);  // the first frame is drawn
+  player.due = r.m.Now() + 3'000'000;
+  r.m.Int(pc::dos_call::kIdleVector, regs);
+  EXPECT_EQ(r.m.Now(), player.due);
+  ASSERT_FALSE(player.calls.empty());
+  EXPECT_EQ(player.calls.back(), player.due);
+
+  player.calls.clear();
+  player.due = r.m.Now() + 1'000'000;
+  const uint64_t frames = r.m.FrameNumber();
+  r.m.Spend(30'000'000);
+  EXPECT_EQ(player.calls.size(), r.m.FrameNumber() - frames);
+  EXPECT_GE(player.calls.size(), 2u);
 }
 
 TEST(Mouse, DriverReportsScreenLinePlusHundredWithinLimits) {

@@ -4,13 +4,11 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <optional>
-#include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
-struct stat;
+#include "pc/heap.h"
+#include "pc/host_folder.h"
 
 namespace pc {
 
@@ -34,22 +32,15 @@ class Dos {
 
   void Interrupt(Regs& regs);
 
-  // The file a plain DOS name refers to in the current folder, or empty when the name is not
-  // a plain name (separators, "..", drive letters, control bytes) or no regular file of that
-  // name resolves inside the folder. Matching ignores case, as DOS does; of several host names
-  // that differ only in case, the first in byte order is taken, every time.
-  std::filesystem::path Resolve(const std::string& name) const;
-  static uint8_t UpperCase852(uint8_t c);
+  // The file a plain DOS name refers to in the current folder (HostFolder::Find).
+  std::filesystem::path Resolve(const std::string& name) const { return folder_.Find(name); }
+  static uint8_t UpperCase852(uint8_t c) { return HostFolder::UpperCase852(c); }
 
   int OpenFiles() const { return static_cast<int>(files_.size()); }
-  uint32_t HeapFree() const;
-  uint16_t HeapSegment() const { return heapStart_; }
+  uint32_t HeapFree() const { return heap_.FreeBytes(); }
+  uint16_t HeapSegment() const { return heap_.Start(); }
 
  private:
-  struct Block {
-    uint16_t seg;
-    uint16_t paragraphs;
-  };
   void Open(Regs& r);
   void Read(Regs& r);
   void Write(Regs& r);
@@ -58,47 +49,8 @@ class Dos {
   void Allocate(Regs& r);
   void Free(Regs& r);
 
-  // The folder's names by their upper-case form, each list in byte order. Read again when the
-  // folder's times say it has changed, so that an open costs no scan of a large folder. A
-  // large folder is not read at all as long as the names looked for have few spellings: each
-  // of those is looked at instead (Refresh leaves listedAll_ false).
-  void Refresh() const;
-  void ListFolder() const;
-  static constexpr int64_t kListedFolderBytes = 256 << 10;  // a few thousand names
-  static constexpr size_t kMostSpellings = 1024;            // ten letters
-  static uint8_t UpperCase852Slow(uint8_t c);
-  struct Stamp {
-    uint64_t device = 0, inode = 0;
-    int64_t modified = 0, changed = 0;  // ns
-    bool operator==(const Stamp&) const = default;
-  };
-  std::optional<Stamp> FolderStamp(int64_t* bytes = nullptr) const;
-  // Resolve, with what tells one state of the file found from another.
-  struct FileStamp {
-    Stamp stamp;
-    int64_t size = 0;
-    bool operator==(const FileStamp&) const = default;
-  };
-  static FileStamp StampOf(const struct stat& s);
-  std::filesystem::path Find(const std::string& name, FileStamp* found) const;
-
   Machine& machine_;
-  std::filesystem::path dir_;
-  mutable std::filesystem::path root_;  // dir_ with its links resolved
-  mutable std::optional<Stamp> listed_;
-  mutable bool listedAll_ = false;  // names_ holds every name in the folder
-  // Every name once, in one buffer: a folder may hold a hundred thousand of them.
-  struct Name {
-    uint64_t key;  // hash of the upper-case form
-    uint32_t at;
-    uint32_t length;
-  };
-  std::string_view NameAt(const Name& n) const { return {pool_.data() + n.at, n.length}; }
-  mutable std::string pool_;
-  mutable std::vector<Name> names_;  // in the folder's order
-  // Those that match each upper-case name looked for, in byte order.
-  mutable std::map<std::string, std::vector<std::string>> found_;
-  mutable std::set<std::string> toldClash_;
+  HostFolder folder_;
   // An open file: read whole into memory when it is small (as a disk cache would hold it),
   // else read from the host as the program asks.
   struct OpenFile {
@@ -111,11 +63,9 @@ class Dos {
   // its one data file again for every entry reads it from the host once.
   static constexpr int64_t kKeptFileBytes = 4 << 20;
   std::filesystem::path keptPath_;
-  FileStamp keptStamp_;
+  HostFolder::FileStamp keptStamp_;
   std::shared_ptr<const std::vector<uint8_t>> kept_;
-  uint16_t heapStart_ = 0;
-  uint32_t heapParagraphs_ = 0;
-  std::vector<Block> blocks_;  // allocated blocks, sorted by segment
+  Heap heap_;
 };
 
 }  // namespace pc

@@ -31,16 +31,4 @@ void KeyboardController::Deliver(uint64_t now) {
   }
 }
 
-void Pic::WriteCommand(uint8_t v) {
-  if (v == 0x20) {
-    // Non-specific end of interrupt: clears the highest-priority request in service.
-    for (int irq = 0; irq < 8; ++irq) {
-      if (inService_ & (1 << irq)) {
-        inService_ = static_cast<uint8_t>(inService_ & ~(1 << irq));
-        break;
-      }
-    }
-  }
-}
-
 }  // namespace pc

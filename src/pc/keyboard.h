@@ -33,19 +33,4 @@ class KeyboardController {
   uint8_t control_ = 0;
 };
 
-// The master interrupt controller, as far as IRQ 1 needs it: mask register and in-service state.
-class Pic {
- public:
-  uint8_t ReadMask() const { return mask_; }  // port 21h
-  void WriteMask(uint8_t v) { mask_ = v; }
-  void WriteCommand(uint8_t v);  // port 20h; 20h is a non-specific end of interrupt
-  bool Masked(int irq) const { return mask_ & (1 << irq); }
-  bool InService(int irq) const { return inService_ & (1 << irq); }
-  void Raise(int irq) { inService_ |= static_cast<uint8_t>(1 << irq); }
-
- private:
-  uint8_t mask_ = 0xB8;  // as the BIOS leaves it: timer, keyboard and cascade enabled
-  uint8_t inService_ = 0;
-};
-
 }  // namespace pc

@@ -103,9 +103,11 @@ void Machine::PassStatusStretches(uint8_t mask, uint8_t want) {
   // event, no interrupt waiting). What falls due at the edge reached is done on arrival, as
   // after the reads. (A nanosecond to spare on the stretch: edges fall on whole nanoseconds,
   // rounded up.)
-  if (!lastWasStatusRead_ || irqCheck_ || deadline_ <= 2 * Costs::kPort) return;
+  // While a keyboard byte is queued the reads go one by one: its interrupt may come at any.
+  const uint64_t deadline = events_.Deadline();
+  if (!lastWasStatusRead_ || keyboard_.HasPending() || deadline <= 2 * Costs::kPort) return;
   uint8_t before = lastStatus_;
-  const uint64_t to = vga_.PassStretches(now_, mask, want, deadline_ - 2 * Costs::kPort,
+  const uint64_t to = vga_.PassStretches(now_, mask, want, deadline - 2 * Costs::kPort,
                                          2 * Costs::kPort + 1, before);
   if (to == now_) return;
   lastStatus_ = before;
@@ -115,9 +117,11 @@ void Machine::PassStatusStretches(uint8_t mask, uint8_t want) {
 void Machine::VideoMove(uint16_t from, uint16_t to, uint16_t count) {
   constexpr uint64_t kPair = 2 * Costs::kVideo;
   while (count > 0) {
-    // The bytes whose read and write both fall before the next frame or host event go at
-    // once; the one during which that comes goes on its own, so the frame sees it half done.
-    const uint64_t room = deadline_ > now_ ? (deadline_ - now_ - 1) / kPair : 0;
+    // The bytes whose read and write both fall before the next event (a frame, the host's
+    // input, a keyboard byte) go at once; the one during which that comes goes on its own, so the
+    // frame sees it half done.
+    const uint64_t deadline = events_.Deadline();
+    const uint64_t room = deadline > now_ ? (deadline - now_ - 1) / kPair : 0;
     const uint16_t n = static_cast<uint16_t>(std::min<uint64_t>(count, room));
     if (n > 0) {
       vga_.MoveMemory(from, to, n);
@@ -153,13 +157,7 @@ void Machine::Int(uint8_t vector, Regs& regs) {
         if (regs.ax == mouse_call::kReset) regs.ax = 0;  // no driver: reset finds none
         break;
       }
-      {
-        const uint16_t function = regs.ax;
-        mouse_->Interrupt(regs);
-        if (function == mouse_call::kReadState &&
-            (regs.bx & (mouse_call::kLeftButton | mouse_call::kRightButton)))
-          buttonSeen_ = true;
-      }
+      mouse_->Interrupt(regs);
       break;
     default:
       if (Resident* r = ResidentAt(vector)) r->Interrupt(*this, regs);
@@ -197,8 +195,7 @@ void Machine::VideoInterrupt(Regs& regs) {
 
 void Machine::FollowBeam() {
   timingChanges_ = vga_.TimingChanges();
-  nextFrame_ = vga_.NextRetraceStart(now_);
-  UpdateDeadline();
+  events_.Set(EventQueue::kRetrace, vga_.NextRetraceStart(now_));
 }
 
 void Machine::EnableInterrupts() {
@@ -224,7 +221,18 @@ Resident* Machine::ResidentAt(uint8_t vector) {
 
 void Machine::PushScanCode(uint8_t byte) {
   keyboard_.Push(byte, now_);
-  irqCheck_ = true;
+  if (!irqCheck_) ArmKeyboard();
+}
+
+void Machine::ArmKeyboard() {
+  const uint64_t due = keyboard_.NextDue();
+  if (due <= now_) {
+    // Due already: the next interrupt point delivers it, with no wait for the clock.
+    irqCheck_ = true;
+    events_.Set(EventQueue::kKeyboard, UINT64_MAX);
+  } else {
+    events_.Set(EventQueue::kKeyboard, due);
+  }
 }
 
 void Machine::SetMouse(int x, int y, uint8_t buttons) {
@@ -240,8 +248,8 @@ void Machine::End(int code, EndReason reason) { throw ProgramEnd{code, reason}; 
 bool Machine::PresentLastScreen() {
   if (!videoBios_.ShowsText()) return false;
   // No Service: the program has ended and takes no more input.
-  now_ = std::max(now_, nextFrame_);
-  nextFrame_ = vga_.NextRetraceStart(now_);
+  now_ = std::max(now_, events_.Due(EventQueue::kRetrace));
+  events_.Set(EventQueue::kRetrace, vga_.NextRetraceStart(now_));
   ++frames_;
   vga_.RenderChanges(frame_);
   ++frame_.serial;
@@ -261,19 +269,14 @@ void Machine::CheckQuit() {
 void Machine::IdlePoint() {
   InterruptPoint();
   CheckQuit();
-  const bool buttonSeen = std::exchange(buttonSeen_, false);
+  // The driver's answer to the polls since the last idle point may send the program on at once.
+  const bool heldButton = mouse_ && mouse_->HeldButtonGoesOn(frames_, inputSinceIdle_);
   if (inputSinceIdle_) {
     // Something arrived since the last poll: let the program look at it first.
     inputSinceIdle_ = false;
     return;
   }
-  if (buttonSeen && frames_ != repeatFrame_) {
-    // A held button repeats at once: the program acts on the poll that saw it without waiting
-    // for a retrace, which would make each repeated page turn miss its first frame. Once a
-    // frame at most, so that a button with nothing to do does not keep the program spinning.
-    repeatFrame_ = frames_;
-    return;
-  }
+  if (heldButton) return;
   // Until something is due the program would only poll again and find the same. A host that
   // follows the waiting program frame by frame (a script counting them, a trace) gets the
   // program back at every frame; otherwise the clock goes on through every frame that shows
@@ -283,16 +286,19 @@ void Machine::IdlePoint() {
     bool& flag;
     ~Done() { flag = false; }
   } done{idling_};
-  SetHostNext(host_.Service(*this, now_, !keyboard_.HasPending()));
-  UpdateDeadline();
-  CheckQuit();
+  ServeHost(!keyboard_.HasPending());
   InterruptPoint();
   // A byte due that could not be delivered (the program masked the keyboard) is the program's
   // to sort out.
   if (inputSinceIdle_ || keyboard_.NextDue() <= now_) return;
-  uint64_t wake = std::min({hostNext_, keyboard_.NextDue(), now_ + kLongestIdleNs});
-  if (!idling_ || vga_.Dirty()) wake = std::min(wake, nextFrame_);
-  for (auto& [v, r] : residents_) wake = std::min(wake, r->NextDue());
+  // Residents render as the clock passes, which moves their need on: asked afresh here, the
+  // one place their entry is read.
+  uint64_t resident = UINT64_MAX;
+  for (auto& [v, r] : residents_) resident = std::min(resident, r->NextDue());
+  events_.Set(EventQueue::kResident, resident);
+  unsigned wakers = EventQueue::kAll;
+  if (idling_ && !vga_.Dirty()) wakers &= ~EventQueue::Bit(EventQueue::kRetrace);
+  const uint64_t wake = std::min(events_.Earliest(wakers), now_ + kLongestIdleNs);
   if (wake > now_) PassIdleTime(host_.Sync(now_, wake));
   if (idling_)
     for (auto& [v, r] : residents_) r->Advance(*this, now_);
@@ -303,33 +309,43 @@ void Machine::PassIdleTime(uint64_t until) {
   // Step by step, so that every frame and host event happens at its own time and the first
   // input to arrive ends the wait.
   while (now_ < until && !inputSinceIdle_) {
-    uint64_t step = std::min(until, deadline_);
-    uint64_t key = keyboard_.NextDue();
-    if (key <= now_) break;
-    Spend(std::min(step, key) - now_);
+    if (keyboard_.NextDue() <= now_) break;  // due, and the program has masked it
+    Spend(std::min(until, events_.Deadline()) - now_);
     CheckQuit();
     InterruptPoint();
   }
 }
 
 void Machine::CatchUp() {
-  while (now_ >= deadline_) {
-    if (now_ >= nextFrame_) {
-      nextFrame_ = vga_.NextRetraceStart(nextFrame_);
-      UpdateDeadline();
-      StartFrame();
-    } else {
-      // The host has input due before the next frame (a key release, say): hand it over now.
-      SetHostNext(host_.Service(*this, now_, WaitingForInput()));
-      CheckQuit();
+  for (;;) {
+    switch (events_.FirstDue(now_)) {
+      case EventQueue::kRetrace:
+        events_.Set(EventQueue::kRetrace, vga_.NextRetraceStart(events_.Due(EventQueue::kRetrace)));
+        StartFrame();
+        break;
+      case EventQueue::kHost:
+        // The host has input due before the next frame (a key release, say): hand it over now.
+        ServeHost(WaitingForInput());
+        break;
+      case EventQueue::kKeyboard:
+        // The byte goes in at the next interrupt point the program reaches.
+        irqCheck_ = true;
+        events_.Set(EventQueue::kKeyboard, UINT64_MAX);
+        break;
+      default:
+        return;
     }
-    UpdateDeadline();
   }
+}
+
+void Machine::ServeHost(bool idle) {
+  SetHostNext(host_.Service(*this, now_, idle));
+  CheckQuit();
 }
 
 void Machine::SetHostNext(uint64_t next) {
   // A time already reached needs no call of its own: the next frame or idle point serves it.
-  hostNext_ = next > now_ ? next : UINT64_MAX;
+  events_.Set(EventQueue::kHost, next > now_ ? next : UINT64_MAX);
 }
 
 void Machine::StartFrame() {
@@ -350,23 +366,24 @@ void Machine::StartFrame() {
   // In the idle point the host has already slept past this frame.
   if (!idling_) host_.Sync(now_, now_);
   host_.Present(frame_);
-  SetHostNext(host_.Service(*this, now_, WaitingForInput()));
-  CheckQuit();
+  ServeHost(WaitingForInput());
 }
 
-void Machine::UpdateDeadline() { deadline_ = std::min(nextFrame_, hostNext_); }
-
 void Machine::DeliverKeyboardIrq() {
-  if (!keyboard_.HasPending()) {
+  if (now_ < keyboard_.NextDue()) {
+    // The controller's queue was emptied or timed anew from outside: follow it.
     irqCheck_ = false;
+    ArmKeyboard();
     return;
   }
-  if (now_ < keyboard_.NextDue() || !interruptsEnabled_ || pic_.Masked(1) || pic_.InService(1))
-    return;
+  if (!interruptsEnabled_ || pic_.Masked(ports::kKeyboardIrq) ||
+      pic_.InService(ports::kKeyboardIrq))
+    return;  // the byte waits, due, until the program lets it in
   keyboard_.Deliver(now_);
-  irqCheck_ = keyboard_.HasPending();
+  irqCheck_ = false;
+  ArmKeyboard();
   inputSinceIdle_ = true;
-  pic_.Raise(1);
+  pic_.Raise(ports::kKeyboardIrq);
   // The interrupt runs with interrupts disabled; its return restores the flags.
   bool enabled = interruptsEnabled_;
   interruptsEnabled_ = false;
@@ -386,9 +403,9 @@ void Machine::BiosKeyboardHandler() {
   // Takes the byte off the controller and acknowledges it; no program reads the BIOS's buffer.
   (void)keyboard_.ReadData();
   uint8_t control = keyboard_.ReadControl();
-  keyboard_.WriteControl(control | 0x80);
+  keyboard_.WriteControl(control | ports::kKeyboardAcknowledge);
   keyboard_.WriteControl(control);
-  pic_.WriteCommand(0x20);
+  pic_.WriteCommand(ports::kEndOfInterrupt);
 }
 
 }  // namespace pc

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "pc/events.h"
 #include "pc/frame.h"
 #include "pc/host.h"
 #include "pc/keyboard.h"
 #include "pc/mouse.h"
+#include "pc/pic.h"
 #include "pc/vga.h"
 #include "pc/vga_bios.h"
 #include "pc/vga_registers.h"
@@ -131,10 +133,6 @@ class Machine {
     }
     InterruptPoint();
   }
-  void OutW(uint16_t port, uint16_t value) {  // low byte to port, high byte to port + 1
-    Out(port, value & 0xFF);
-    Out(port + 1, value >> 8);
-  }
   // Here rather than out of line: the drawing code's latch copies make these the most
   // frequent calls of all.
   uint8_t VideoRead(uint16_t offset) {
@@ -187,7 +185,6 @@ class Machine {
   Dos& dos() { return *dos_; }
   Host& host() { return host_; }
   const MachineConfig& config() const { return config_; }
-  bool InterruptsEnabled() const { return interruptsEnabled_; }
   void InstallResident(uint8_t vector, std::unique_ptr<Resident> resident);
   Resident* ResidentAt(uint8_t vector);
   // One line per software interrupt the program raises: (frame, vector, ax on entry).
@@ -199,25 +196,28 @@ class Machine {
   // Moves the clock on by `ns`, rendering frames and delivering what falls due on the way.
   void Spend(uint64_t ns) {
     now_ += ns;
-    if (now_ >= deadline_) CatchUp();
+    if (now_ >= events_.Deadline()) CatchUp();
   }
   // Where a waiting program lets time pass: the DOS idle call (interrupt 28h), which the
   // program's input wait makes once a pass, after it has polled the mouse.
   void IdlePoint();
 
  private:
-  uint8_t InPort(uint16_t port);  // every port but input status 1
+  uint8_t InPort(uint16_t port);               // every port but input status 1
   void OutPort(uint16_t port, uint8_t value);  // every port but the adapter's
+  // Serves every source of the event queue that is due, in the queue's order.
   void CatchUp();
   void PassStatusStretches(uint8_t mask, uint8_t want);
   void PassIdleTime(uint64_t until);
   bool WaitingForInput() const { return idling_ && !keyboard_.HasPending(); }
   void StartFrame();
+  void ServeHost(bool idle);  // its input due now; `idle` as Host::Service has it
+  // Where the program can be interrupted: a keyboard byte due is delivered here.
   void InterruptPoint() {
     if (irqCheck_) DeliverKeyboardIrq();
   }
   void DeliverKeyboardIrq();
-  void UpdateDeadline();
+  void ArmKeyboard();  // the keyboard's entry (or the raised line) for its next byte
   void SetHostNext(uint64_t next);
   void BiosKeyboardHandler();
   void CheckQuit();
@@ -234,7 +234,7 @@ class Machine {
   std::unique_ptr<uint8_t[], FreeMemory> memory_;
   Vga vga_;
   video_bios::VideoBios videoBios_;
-  uint32_t timingChanges_ = 0;  // the adapter's, when nextFrame_ was last worked out
+  uint32_t timingChanges_ = 0;  // the adapter's, when the next frame was last worked out
   KeyboardController keyboard_;
   Pic pic_;
   std::unique_ptr<MouseDriver> mouse_;
@@ -243,18 +243,14 @@ class Machine {
   std::vector<std::function<void()>> handlers_;
 
   uint64_t now_ = 0;
-  uint64_t nextFrame_ = 0;
-  uint64_t deadline_ = 0;
-  uint64_t hostNext_ = UINT64_MAX;  // the host's next timed event
+  EventQueue events_;
   uint64_t frames_ = 0;
   Frame frame_;
   bool pictureBehind_ = false;  // a new picture went undrawn (the host wants none)
   bool interruptsEnabled_ = true;
-  bool irqCheck_ = false;
+  bool irqCheck_ = false;  // a keyboard byte is due: the interrupt points try to deliver it
   bool inputSinceIdle_ = false;
-  bool idling_ = false;                // inside the idle point, waiting for input
-  bool buttonSeen_ = false;            // a mouse poll since the last idle point found a button down
-  uint64_t repeatFrame_ = UINT64_MAX;  // the frame of the last idle point a held button skipped
+  bool idling_ = false;  // inside the idle point, waiting for input
   bool quitRequested_ = false;
   bool quitDelivered_ = false;
   uint8_t lastStatus_ = 0xFF;

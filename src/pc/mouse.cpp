@@ -1,5 +1,7 @@
 #include "pc/mouse.h"
 
+#include <utility>
+
 #include "pc/interrupts.h"
 #include "pc/machine.h"
 
@@ -8,23 +10,20 @@ namespace pc {
 void MouseDriver::Interrupt(Regs& r) {
   using namespace mouse_call;
   switch (r.ax) {
-    case kReset:  // reset: driver present, two buttons, cursor hidden, full-screen limits
+    case kReset:  // reset: driver present, two buttons, full-screen limits
       r.ax = 0xFFFF;
       r.bx = 2;
-      cursor_ = -1;
       minX_ = 0;
       maxX_ = 639;
       minY_ = 0;
       maxY_ = 349 + kLineBias;
       return;
-    case kShowCursor:
-      if (cursor_ < 1) ++cursor_;
-      return;
+    case kShowCursor:  // the driver draws no cursor: the program draws its own pointer
     case kHideCursor:
-      --cursor_;
       return;
     case kReadState:
       r.bx = buttons_;
+      if (buttons_ & (kLeftButton | kRightButton)) buttonReported_ = true;
       r.cx = X();
       r.dx = Y();
       return;
@@ -39,6 +38,14 @@ void MouseDriver::Interrupt(Regs& r) {
     default:
       return;
   }
+}
+
+bool MouseDriver::HeldButtonGoesOn(uint64_t frame, bool inputArrived) {
+  const bool reported = std::exchange(buttonReported_, false);
+  // New input is looked at first, whatever the buttons.
+  if (inputArrived || !reported || frame == repeatFrame_) return false;
+  repeatFrame_ = frame;
+  return true;
 }
 
 bool MouseDriver::Set(int x, int y, uint8_t buttons) {

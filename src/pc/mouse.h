@@ -20,7 +20,13 @@ class MouseDriver {
   uint16_t X() const { return Clamp(hostX_, minX_, maxX_); }
   uint16_t Y() const { return Clamp(hostY_ + kLineBias, minY_, maxY_); }
   uint8_t Buttons() const { return buttons_; }
-  bool CursorShown() const { return cursor_ > 0; }
+
+  // Asked at each idle call of a waiting program, with whether input arrived since the last:
+  // true when the program should go on at once because a poll since then found a button held.
+  // A held button repeats without waiting for a retrace, which would make each repeated page
+  // turn miss its first frame; once a frame at most, so that a button with nothing to do does
+  // not keep the program spinning.
+  bool HeldButtonGoesOn(uint64_t frame, bool inputArrived);
 
  private:
   static uint16_t Clamp(int v, int lo, int hi) {
@@ -29,7 +35,8 @@ class MouseDriver {
   int hostX_ = 320, hostY_ = 175;
   uint8_t buttons_ = 0;
   int minX_ = 0, maxX_ = 639, minY_ = 0, maxY_ = 349 + kLineBias;
-  int cursor_ = 0;
+  bool buttonReported_ = false;        // a poll since the last idle call found a button down
+  uint64_t repeatFrame_ = UINT64_MAX;  // the frame of the last idle call a held button skipped
 };
 
 }  // namespace pc

@@ -12,9 +12,11 @@ inline constexpr uint8_t kKeyboardAcknowledge = 0x80;  // port B bit 7, pulsed: 
 
 // Interrupt controller (the master 8259).
 inline constexpr uint16_t kPicCommand = 0x20;
-inline constexpr uint16_t kPicMask = 0x21;           // bit n set: IRQ n masked
-inline constexpr uint8_t kEndOfInterrupt = 0x20;     // non-specific, written to kPicCommand
-inline constexpr uint8_t kKeyboardIrqBit = 1u << 1;  // IRQ 1
+inline constexpr uint16_t kPicMask = 0x21;        // bit n set: IRQ n masked
+inline constexpr uint8_t kEndOfInterrupt = 0x20;  // non-specific, written to kPicCommand
+inline constexpr int kKeyboardIrq = 1;
+inline constexpr uint8_t kKeyboardIrqBit = 1u << kKeyboardIrq;
+inline constexpr uint8_t kBiosPicMask = 0xB8;  // as the BIOS leaves it: timer, keyboard, cascade on
 
 // The interrupt vector table at 0000:0000, one far address (offset, then segment) a vector.
 inline constexpr uint8_t kKeyboardVector = 0x09;  // IRQ 1

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "display/adapter.h"
@@ -38,6 +39,13 @@ struct Rig {
   pc::Machine m;
   lumo::Program p;
 };
+
+// Puts a routine of the test in vector 9, as the program's keyboard handler.
+void SetKeyboardVector(pc::Machine& m, std::function<void()> handler) {
+  const pc::FarPtr at = m.RegisterHandler(std::move(handler));
+  m.Poke16(0, pc::ports::VectorOffset(pc::ports::kKeyboardVector), at.off);
+  m.Poke16(0, pc::ports::VectorSegment(pc::ports::kKeyboardVector), at.seg);
+}
 
 int EndCode(const std::function<void()>& f) {
   try {
@@ -184,8 +192,7 @@ TEST(VideoMove, SameAsItsReadsAndWritesOneByOne) {
       lumo::SetWriteMode(run->r.p, c.writeMode);
       lumo::SetBitMask(run->r.p, 0x3C);
       // Half a frame before the next retrace.
-      run->r.m.Spend(run->r.m.vga().NextRetraceStart(run->r.m.Now()) - run->r.m.Now() -
-                     7'000'000);
+      run->r.m.Spend(run->r.m.vga().NextRetraceStart(run->r.m.Now()) - run->r.m.Now() - 7'000'000);
     }
     a.r.m.VideoMove(c.from, c.to, c.count);
     for (uint32_t k = 0; k < c.count; ++k) {
@@ -245,13 +252,11 @@ TEST(InStatusUntil, SameAsItsReadsOneByOne) {
             return m.vga().NextStatusChange(now + 2'000'000) + kAfterEdge[run->calls.size() % 9];
           };
           pc::Machine& m = run->r.m;
-          pc::FarPtr handler = m.RegisterHandler([run, &m] {
+          SetKeyboardVector(m, [run, &m] {
             run->keys.push_back(m.Now());
             m.In(pc::ports::kKeyboardData);
             m.Out(pc::ports::kPicCommand, pc::ports::kEndOfInterrupt);
           });
-          m.Poke16(0, 0x24, handler.off);
-          m.Poke16(0, 0x26, handler.seg);
           lumo::SetVideoMode(run->r.p, mode.number);
           if (mode.shortBlank) {
             run->r.m.Out(kCrtcIndex, crtc::kRetraceEnd);  // registers 0-7 writable
@@ -315,16 +320,14 @@ TEST(Pictures, HostThatWantsNoneGetsNoneDrawnButEveryNewOneCounted) {
 TEST(Keyboard, BytesReachTheHandlerOneAtATimeAtLeastAMillisecondApart) {
   Rig r;
   std::vector<std::pair<uint8_t, uint64_t>> seen;
-  pc::FarPtr handler = r.m.RegisterHandler([&] {
+  SetKeyboardVector(r.m, [&] {
     uint8_t code = r.m.In(pc::ports::kKeyboardData);
     uint8_t control = r.m.In(pc::ports::kSystemControl);
-    r.m.Out(pc::ports::kSystemControl, control | 0x80);
+    r.m.Out(pc::ports::kSystemControl, control | pc::ports::kKeyboardAcknowledge);
     r.m.Out(pc::ports::kSystemControl, control);
     seen.push_back({code, r.m.Now()});
     r.m.Out(pc::ports::kPicCommand, pc::ports::kEndOfInterrupt);
   });
-  r.m.Poke16(0, 0x24, handler.off);
-  r.m.Poke16(0, 0x26, handler.seg);
   for (uint8_t b : {0xE0, 0x4B, 0xE0, 0xCB}) r.m.PushScanCode(b);
   while (seen.size() < 4 && r.m.Now() < 100'000'000) r.m.In(pc::ports::kPicMask);
   ASSERT_EQ(seen.size(), 4u);
@@ -338,13 +341,11 @@ TEST(Keyboard, MaskedOrUnacknowledgedIrqHoldsTheNextByte) {
   Rig r;
   int calls = 0;
   bool acknowledge = false;
-  pc::FarPtr handler = r.m.RegisterHandler([&] {
+  SetKeyboardVector(r.m, [&] {
     r.m.In(pc::ports::kKeyboardData);
     ++calls;
     if (acknowledge) r.m.Out(pc::ports::kPicCommand, pc::ports::kEndOfInterrupt);
   });
-  r.m.Poke16(0, 0x24, handler.off);
-  r.m.Poke16(0, 0x26, handler.seg);
   r.m.Out(pc::ports::kPicMask,
           r.m.In(pc::ports::kPicMask) | pc::ports::kKeyboardIrqBit);  // mask IRQ 1
   r.m.PushScanCode(0x1C);
@@ -379,11 +380,11 @@ TEST(IdlePoint, HostThatDoesNotFollowIdleFramesSleepsUntilSomethingIsDue) {
   Rig r;
   r.host.followsIdleFrames = false;
   pc::Regs regs;
-  r.m.Int(0x28, regs);  // the first frame is drawn
+  r.m.Int(pc::dos_call::kIdleVector, regs);  // the first frame is drawn
   uint64_t frames = r.m.FrameNumber(), presented = r.host.presented;
   const uint64_t wake = r.m.Now() + 100'000'000;
   r.host.onService = [&](pc::Machine&, uint64_t, bool) { return wake; };
-  r.m.Int(0x28, regs);
+  r.m.Int(pc::dos_call::kIdleVector, regs);
   EXPECT_EQ(r.m.Now(), wake);  // through seven frames that show nothing new, at once
   EXPECT_EQ(r.m.FrameNumber(), frames + 7);
   EXPECT_EQ(r.host.presented, presented + 7);  // each of them still handed over
@@ -391,9 +392,9 @@ TEST(IdlePoint, HostThatDoesNotFollowIdleFramesSleepsUntilSomethingIsDue) {
   r.host.onService = nullptr;
   r.m.VideoWrite(0, 1);  // a changed picture is shown at the next retrace
   frames = r.m.FrameNumber();
-  r.m.Int(0x28, regs);
+  r.m.Int(pc::dos_call::kIdleVector, regs);
   EXPECT_EQ(r.m.FrameNumber(), frames + 1);
-  r.m.Int(0x28, regs);  // nothing due: a second at most
+  r.m.Int(pc::dos_call::kIdleVector, regs);  // nothing due: a second at most
   EXPECT_EQ(r.m.FrameNumber(), frames + 1 + 70);
 }
 
@@ -401,19 +402,74 @@ TEST(IdlePoint, PollThatSawAHeldButtonGoesOnOnceAFrame) {
   Rig r;
   pc::Regs regs;
   r.m.Int(pc::mouse_call::kVector, regs);  // reset
-  r.m.SetMouse(100, 100, 1);
-  r.m.Int(pc::dos_call::kIdleVector, regs);  // the press itself: looked at first
   auto pollThenIdle = [&] {
     pc::Regs poll;
-    poll.ax = 3;
+    poll.ax = pc::mouse_call::kReadState;
     r.m.Int(pc::mouse_call::kVector, poll);
     r.m.Int(pc::dos_call::kIdleVector, regs);
   };
+  r.m.SetMouse(100, 100, 1);
   uint64_t frame = r.m.FrameNumber();
+  pollThenIdle();  // the press itself: looked at first, which uses up no repeat
+  EXPECT_EQ(r.m.FrameNumber(), frame);
   pollThenIdle();
-  EXPECT_EQ(r.m.FrameNumber(), frame);  // the program acts on the button at once
+  EXPECT_EQ(r.m.FrameNumber(), frame);  // the program acts on the held button at once
   pollThenIdle();
   EXPECT_GT(r.m.FrameNumber(), frame);  // with nothing done since, it waits as usual
+}
+
+// The next keyboard byte is one of the things a waiting machine sleeps until: the idle call
+// moves the clock straight to the moment the controller may deliver it.
+TEST(IdlePoint, WaitEndsWhenTheNextKeyboardByteIsDue) {
+  Rig r;
+  r.host.followsIdleFrames = false;
+  std::vector<uint64_t> seen;
+  SetKeyboardVector(r.m, [&] {
+    seen.push_back(r.m.Now());
+    r.m.In(pc::ports::kKeyboardData);
+    r.m.Out(pc::ports::kPicCommand, pc::ports::kEndOfInterrupt);
+  });
+  pc::Regs regs;
+  r.m.Int(pc::dos_call::kIdleVector, regs);  // the first frame is drawn
+  r.m.PushScanCode(0x1C);
+  r.m.PushScanCode(0x9C);
+  r.m.Int(pc::dos_call::kIdleVector, regs);
+  ASSERT_EQ(seen.size(), 1u);  // the first at once
+  r.m.Int(pc::dos_call::kIdleVector, regs);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1] - seen[0], pc::KeyboardController::kByteGapNs);
+}
+
+// A resident's sound running low only wakes a waiting machine: the sleep ends when it is due
+// and the resident renders then, while a running program's clock goes past it, the resident
+// rendering at the frames.
+TEST(IdlePoint, ResidentRunningLowWakesTheWaitingMachineOnly) {
+  struct Player : pc::Resident {
+    void Interrupt(pc::Machine&, pc::Regs&) override {}
+    void Advance(pc::Machine&, uint64_t now) override { calls.push_back(now); }
+    uint64_t NextDue() const override { return due; }
+    uint64_t due = UINT64_MAX;
+    std::vector<uint64_t> calls;
+  };
+  Rig r(pc::MachineConfig{.musicPlayer = false});
+  r.host.followsIdleFrames = false;
+  auto owned = std::make_unique<Player>();
+  Player& player = *owned;
+  r.m.InstallResident(pc::music_call::kVector, std::move(owned));
+  pc::Regs regs;
+  r.m.Int(pc::dos_call::kIdleVector, regs);  // the first frame is drawn
+  player.due = r.m.Now() + 3'000'000;
+  r.m.Int(pc::dos_call::kIdleVector, regs);
+  EXPECT_EQ(r.m.Now(), player.due);
+  ASSERT_FALSE(player.calls.empty());
+  EXPECT_EQ(player.calls.back(), player.due);
+
+  player.calls.clear();
+  player.due = r.m.Now() + 1'000'000;
+  const uint64_t frames = r.m.FrameNumber();
+  r.m.Spend(30'000'000);
+  EXPECT_EQ(player.calls.size(), r.m.FrameNumber() - frames);
+  EXPECT_GE(player.calls.size(), 2u);
 }
 
 TEST(Mouse, DriverReportsScreenLinePlusHundredWithinLimits) {
@@ -422,10 +478,10 @@ TEST(Mouse, DriverReportsScreenLinePlusHundredWithinLimits) {
   r.m.Int(pc::mouse_call::kVector, regs);
   EXPECT_EQ(regs.ax, 0xFFFF);
   regs = {};
-  regs.ax = 7, regs.cx = 0, regs.dx = 632;
+  regs.ax = pc::mouse_call::kHorizontalRange, regs.cx = 0, regs.dx = 632;
   r.m.Int(pc::mouse_call::kVector, regs);
   regs = {};
-  regs.ax = 8, regs.cx = 127, regs.dx = 443;
+  regs.ax = pc::mouse_call::kVerticalRange, regs.cx = 127, regs.dx = 443;
   r.m.Int(pc::mouse_call::kVector, regs);
   struct Case {
     int x, y;
@@ -434,7 +490,7 @@ TEST(Mouse, DriverReportsScreenLinePlusHundredWithinLimits) {
   for (const auto& c : cases) {
     r.m.SetMouse(c.x, c.y, 3);
     regs = {};
-    regs.ax = 3;
+    regs.ax = pc::mouse_call::kReadState;
     r.m.Int(pc::mouse_call::kVector, regs);
     EXPECT_EQ(regs.cx, c.cx);
     EXPECT_EQ(regs.dx, c.dx);
@@ -445,7 +501,7 @@ TEST(Mouse, DriverReportsScreenLinePlusHundredWithinLimits) {
 TEST(Mouse, MachineWithoutDriverAnswersResetWithZero) {
   Rig r(pc::MachineConfig{.mouseDriver = false});
   pc::Regs regs;
-  regs.ax = 0;
+  regs.ax = pc::mouse_call::kReset;
   r.m.Int(pc::mouse_call::kVector, regs);
   EXPECT_EQ(regs.ax, 0);
 }

@@ -19,14 +19,13 @@ int Build(const std::string& manifestPath, const std::string& output, bool allow
   m.allowOutside = allowOutside;
   std::vector<std::string> warnings;
   std::vector<uint8_t> bytes = authoring::BuildFromManifest(m, &warnings);
-  for (const std::string& w : warnings)
-    std::fprintf(stderr, "lumo-issue: warning: %s\n", util::EscapeControlBytes(w).c_str());
+  for (const std::string& w : warnings) Say("warning: " + w);
   CheckNotAnInput(inputs, output);
   authoring::IssueCheck check = authoring::CheckIssue(bytes);
   if (!check.Sound()) {
-    std::fprintf(stderr, "lumo-issue: %s: %zu problem%s the reader would stop on or show wrong:\n",
-                 util::EscapeControlBytes(output).c_str(), check.problems.size(),
-                 check.problems.size() == 1 ? "" : "s");
+    Say(output + ": " + std::to_string(check.problems.size()) +
+        (check.problems.size() == 1 ? " problem" : " problems") +
+        " the reader would stop on or show wrong:");
     for (const std::string& p : check.problems)
       std::fprintf(stderr, "  ! %s\n", util::EscapeControlBytes(p).c_str());
     for (const std::string& a : check.missingArticles)
@@ -36,9 +35,7 @@ int Build(const std::string& manifestPath, const std::string& output, bool allow
                    "index entry options = { articles = true }\n",
                    util::QuotedName(a).c_str(), util::QuotedName(a).c_str());
     if (!allowBroken) {
-      std::fprintf(stderr,
-                   "lumo-issue: refused, nothing written (--allow-broken writes it "
-                   "anyway)\n");
+      Say("refused, nothing written (--allow-broken writes it anyway)");
       return kProblem;
     }
   }

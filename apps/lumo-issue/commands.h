@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "common/cli.h"
 #include "util/input_file.h"
 
-constexpr int kOk = 0, kProblem = 1, kUsage = 2;
+using cli::kOk, cli::kProblem, cli::kUsage;
+// Every message of lumo-issue: "lumo-issue: message", control bytes escaped.
+inline void Say(const std::string& message) { cli::PrintError("lumo-issue", message); }
 
 // An issue file's bytes. Its offsets are signed 32-bit, so a larger file is no issue file, and
 // is not read into memory.

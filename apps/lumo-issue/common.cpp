@@ -53,13 +53,12 @@ int Reported(const std::function<int()>& command) {
     return command();
   } catch (const authoring::ConvertErrors& e) {
     std::fflush(stdout);
-    for (const std::string& m : e.messages())
-      std::cerr << "lumo-issue: " << util::EscapeControlBytes(m) << "\n";
-    std::cerr << "lumo-issue: nothing written\n";
+    for (const std::string& m : e.messages()) Say(m);
+    Say("nothing written");
     return kProblem;
   } catch (const std::exception& e) {
     std::fflush(stdout);
-    std::cerr << "lumo-issue: " << util::EscapeControlBytes(e.what()) << "\n";
+    Say(e.what());
     return kProblem;
   }
 }

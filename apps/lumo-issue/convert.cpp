@@ -23,8 +23,8 @@ int Convert(const std::string& kind, const std::string& source, const std::strin
     kinds += (kinds.empty() ? "" : ", ") + c.kind;
   }
   if (!known) {
-    std::cerr << "lumo-issue: convert: no converter of kind " << util::QuotedName(kind)
-              << " (known kinds: " << kinds << ")\n";
+    Say("convert: no converter of kind " + util::QuotedName(kind) + " (known kinds: " + kinds +
+        ")");
     return kUsage;
   }
   authoring::ConvertOptions options;
@@ -34,8 +34,7 @@ int Convert(const std::string& kind, const std::string& source, const std::strin
   for (const std::string& o : given) {
     const size_t eq = o.find('=');
     if (eq == std::string::npos || eq == 0) {
-      std::cerr << "lumo-issue: convert: --option " << util::QuotedName(o)
-                << " is not NAME=VALUE\n";
+      Say("convert: --option " + util::QuotedName(o) + " is not NAME=VALUE");
       return kUsage;
     }
     options.values[o.substr(0, eq)] = authoring::OptionFromText(o.substr(eq + 1));

@@ -19,7 +19,7 @@
 int Export(const std::string& file, const ExportTargets& targets, std::string title,
            const std::string& contents) {
   if (targets.html.empty() && targets.text.empty() && targets.epub.empty()) {
-    std::cerr << "lumo-issue: export: give at least one of --html, --text, --epub\n";
+    Say("export: give at least one of --html, --text, --epub");
     return kUsage;
   }
   util::InputLog inputs;

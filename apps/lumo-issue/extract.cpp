@@ -13,11 +13,10 @@ int Extract(const std::string& file, const std::string& dir, bool force) {
   try {
     plan = authoring::ExtractIssue(ReadIssueFile(file), dir, force, file);
   } catch (const authoring::ExtractTargetError& e) {
-    std::cerr << "lumo-issue: " << util::EscapeControlBytes(e.what()) << "\n";
+    Say(e.what());
     return kUsage;
   } catch (const authoring::ExtractRefused& e) {
-    std::cerr << "lumo-issue: " << util::EscapeControlBytes(file) << ": "
-              << util::EscapeControlBytes(e.what()) << "\n";
+    Say(file + ": " + e.what());
     return kProblem;
   }
   std::printf("%5s  %-12s  %-18s %s\n", "index", "entry", "file", "made by");

@@ -1,8 +1,6 @@
 // lumo-issue: builds and inspects issue files.
-#include <CLI/CLI.hpp>
 #include <filesystem>
-#include <iostream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,14 +9,13 @@
 #include "authoring/manifest.h"
 #include "commands.h"
 #include "preview.h"
-#include "util/text.h"
 #include "watch.h"
 
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
   CLI::App app{"Builds and inspects lumo issue files."};
-  app.set_version_flag("--version", "lumo-issue " LUMO_VERSION);
+  cli::SetUp(app, "lumo-issue");
   app.footer("Exit codes: 0 ok, 1 a problem found in the file (or a failed build), 2 bad usage.");
   app.require_subcommand(1);
 
@@ -118,15 +115,7 @@ int main(int argc, char** argv) {
                    "the contents (.toml) the issue was built from, for its sections' names")
       ->check(CLI::ExistingFile);
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    std::ostringstream out, err;
-    int code = app.exit(e, out, err);
-    std::cout << util::EscapeControlBytes(out.str());
-    std::cerr << util::EscapeControlBytes(err.str());
-    return code == 0 ? kOk : kUsage;
-  }
+  if (std::optional<int> code = cli::Parse(app, argc, argv)) return *code;
 
   auto buildOnce = [&] { return Build(manifest, output, allowBroken, allowOutside); };
   if (*build && watch) {

@@ -11,7 +11,7 @@ int New(const std::string& dir) {
   try {
     authoring::WriteNewIssue(dir);
   } catch (const authoring::ExtractTargetError& e) {
-    std::cerr << "lumo-issue: " << util::EscapeControlBytes(e.what()) << "\n";
+    Say(e.what());
     return kUsage;
   }
   const std::string shown = util::EscapeControlBytes(dir);

@@ -1,3 +1,4 @@
+// lumo-issue build: an issue file from a manifest, refused when the reader would stop on it.
 #include <cstdio>
 #include <string>
 #include <vector>

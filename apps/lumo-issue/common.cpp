@@ -1,3 +1,4 @@
+// What lumo-issue's subcommands share: reading issue files, preparing outputs, saying faults.
 #include <cstdio>
 #include <exception>
 #include <filesystem>

@@ -1,3 +1,4 @@
+// lumo-issue convert: one converter on one source, as a manifest entry names it.
 #include "authoring/convert.h"
 
 #include <filesystem>

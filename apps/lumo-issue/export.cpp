@@ -1,3 +1,4 @@
+// lumo-issue export: the issue as a web site, plain text and an EPUB book.
 #include "export/export.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// lumo-issue extract: an issue file back into editable sources and a manifest.
 #include "authoring/extract.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// lumo-issue list: an issue file's directory, every entry the reader cannot read in full marked.
 #include <cstdio>
 #include <string>
 

@@ -1,3 +1,4 @@
+// lumo-issue new: a new issue to edit, which builds as it is.
 #include <cstdio>
 #include <iostream>
 #include <string>

@@ -1,3 +1,4 @@
+// lumo-issue verify: everything the reader opens in an issue file, checked as it reads it.
 #include "authoring/verify.h"
 
 #include <cstdio>

@@ -103,3 +103,15 @@ if(NOT EMSCRIPTEN)
   list(APPEND LUMO_EXCLUDE src/host/web/web_host.cpp)
 endif()
 lumo_library(lumo_host_web DIRS src/host/web DEPS lumo_pc lumo_host_common)
+
+# The programs' command-line kit (apps/common): exit codes, the error printer, CLI11 set up one
+# way. Only a build with the programs has CLI11.
+if(TARGET CLI11::CLI11)
+  set(root ${CMAKE_BINARY_DIR}/include/lumo_cli)
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${LUMO_ROOT}/apps/common ${root}/common SYMBOLIC)
+  file(GLOB cli_srcs CONFIGURE_DEPENDS ${LUMO_ROOT}/apps/common/*.cpp)
+  add_library(lumo_cli STATIC ${cli_srcs})
+  target_include_directories(lumo_cli PUBLIC ${root})
+  target_link_libraries(lumo_cli PUBLIC lumo_util CLI11::CLI11)
+endif()

@@ -1,29 +1,30 @@
 // lumo-demo DIR: writes a small demonstration issue made in code (lumo.prg and lumo.cfg).
-#include <cstdio>
-#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "authoring/demo_issue.h"
+#include "common/cli.h"
 
 int main(int argc, char** argv) {
-  if (argc == 2 && !std::strcmp(argv[1], "--version")) {
-    std::printf("lumo-demo %s\n", LUMO_VERSION);
-    return 0;
-  }
-  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
-    std::fprintf(argc < 2 ? stderr : stdout,
-                 "usage: lumo-demo DIR [--no-music]\n"
-                 "Writes a small demonstration issue (lumo.prg, lumo.cfg) into DIR.\n");
-    return argc < 2 ? 2 : 0;
-  }
-  bool music = !(argc > 2 && !std::strcmp(argv[2], "--no-music"));
+  CLI::App app{"Writes a small demonstration issue (lumo.prg, lumo.cfg) into DIR."};
+  cli::SetUp(app, "lumo-demo");
+  app.footer("Exit codes: 0 written, 1 it could not be written, 2 bad usage.");
+  std::string dir;
+  bool noMusic = false;
+  app.add_option("DIR", dir, "folder to write into (made if missing)")->required();
+  app.add_flag("--no-music", noMusic, "an issue whose lumo.cfg turns the music off");
+  if (std::optional<int> code = cli::Parse(app, argc, argv)) return *code;
+
+  // A missing folder is made; something else of that name is no place for an issue.
+  if (cli::NotAFolder(dir) == "not a folder")
+    return cli::Fail("lumo-demo", dir + ": not a folder", cli::kUsage);
   try {
-    std::filesystem::create_directories(argv[1]);
-    authoring::WriteDemoIssue(argv[1], music);
+    std::filesystem::create_directories(dir);
+    authoring::WriteDemoIssue(dir, !noMusic);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "lumo-demo: %s\n", e.what());
-    return 1;
+    return cli::Fail("lumo-demo", e.what(), cli::kProblem);
   }
-  return 0;
+  return cli::kOk;
 }

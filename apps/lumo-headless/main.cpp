@@ -1,16 +1,14 @@
 // lumo-headless: the reader on a virtual clock, with scripted input and PNG frames.
-#include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 
+#include "common/cli.h"
 #include "host/headless/headless_host.h"
 #include "startup/entry.h"
 #include "util/input_file.h"
-#include "util/text.h"
 
 namespace {
 
@@ -84,8 +82,7 @@ std::string ReadScript(const std::string& path) {
 
 int main(int argc, char** argv) {
   CLI::App app{"Runs the lumo reader on a virtual clock, with scripted input and PNG frames."};
-  app.set_version_flag("--version", "lumo-headless " LUMO_VERSION);
-  app.name("lumo-headless");
+  cli::SetUp(app, "lumo-headless");
   std::string dir = ".", scriptPath, snapshots = ".", record, trace, audio, video;
   int videoScale = 0;
   bool noMouse = false, strict = false;
@@ -120,17 +117,10 @@ int main(int argc, char** argv) {
       ->type_name("BYTES");
   app.add_option("--max-seconds", maxSeconds, "virtual time limit of the run (default: 600)")
       ->type_name("S")
-      ->check(CLI::Range(0.001, 1e7).description(""));
+      ->check(cli::Number(0.001, 1e7));
   app.footer(kFooter);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    std::ostringstream out, err;  // help to standard output, errors to standard error
-    int code = app.exit(e, out, err);
-    std::fputs(util::EscapeControlBytes(out.str()).c_str(), stdout);
-    std::fputs(util::EscapeControlBytes(err.str()).c_str(), stderr);
-    return code == 0 ? 0 : headless::kExitUsage;
-  }
+  if (std::optional<int> code = cli::Parse(app, argc, argv))
+    return *code == cli::kOk ? 0 : headless::kExitUsage;
 
   try {
     headless::Options options;
@@ -154,24 +144,22 @@ int main(int argc, char** argv) {
     options.strict = strict;
     options.heapBytes = heap;
     options.maxNs = static_cast<uint64_t>(std::llround(maxSeconds * 1e9));
+    if (std::optional<std::string> why = cli::NotAFolder(dir))
+      throw headless::UsageError("--dir " + dir + ": " + *why);
 
     headless::HeadlessHost host(std::move(options), stdout, stderr);
     try {
       host.Prepare();
     } catch (const headless::UsageError& e) {
-      std::fprintf(stderr, "lumo-headless: %s\n", util::EscapeControlBytes(e.what()).c_str());
-      return headless::kExitUsage;
+      return cli::Fail("lumo-headless", e.what(), headless::kExitUsage);
     }
     int status = host.Run(lumo::RunReader);
     std::fflush(stdout);
     return status;
   } catch (const headless::UsageError& e) {
-    std::fprintf(stderr, "lumo-headless: %s\n", util::EscapeControlBytes(e.what()).c_str());
-    return headless::kExitUsage;
+    return cli::Fail("lumo-headless", e.what(), headless::kExitUsage);
   } catch (const std::exception& e) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "lumo-headless: internal fault: %s\n",
-                 util::EscapeControlBytes(e.what()).c_str());
-    return headless::kExitInternal;
+    return cli::Fail("lumo-headless", std::string("internal fault: ") + e.what(),
+                     headless::kExitInternal);
   }
 }

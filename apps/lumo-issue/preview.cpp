@@ -15,6 +15,7 @@
 #include "authoring/demo_issue.h"
 #include "authoring/manifest.h"
 #include "authoring/new_issue.h"
+#include "commands.h"
 #include "host/headless/headless_host.h"
 #include "startup/entry.h"
 #include "util/atomic_file.h"
@@ -57,7 +58,7 @@ int Preview(const std::string& article, const std::string& outDir) {
       std::string_view(reinterpret_cast<const char*>(source.data()), source.size()), article,
       &warnings);
   for (const std::string& w : warnings)
-    std::fprintf(stderr, "lumo-issue: warning: %s\n", util::EscapeControlBytes(w).c_str());
+    Say("warning: " + w);
 
   Scratch scratch;
   for (const authoring::ExtractedFile& f : authoring::NewIssueFiles()) {
@@ -99,13 +100,13 @@ int Preview(const std::string& article, const std::string& outDir) {
   host.Prepare();
   const int status = host.Run(lumo::RunReader);
   if (status != 0) {
-    std::fprintf(stderr, "lumo-issue: the reader did not show the pages (status %d)\n", status);
-    return 1;
+    Say("the reader did not show the pages (status " + std::to_string(status) + ")");
+    return kProblem;
   }
   std::printf("%s: %zu lines on %zu page%s; %zu spread%s in %s:\n",
               util::EscapeControlBytes(article).c_str(), (bytes.size() + 39) / 40,
               pageCount + 1, pageCount == 0 ? "" : "s", spreads, spreads == 1 ? "" : "s",
               util::EscapeControlBytes(outDir).c_str());
   for (const std::string& n : names) std::printf("  %s\n", n.c_str());
-  return 0;
+  return kOk;
 }

@@ -2,7 +2,6 @@
 // pc/config_record.h (we write 1 for music on).
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -10,12 +9,12 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/cli.h"
 #include "pc/config_record.h"
 #include "pc/music_settings.h"
 #include "util/atomic_file.h"
@@ -24,7 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kOk = 0, kProblem = 1, kUsage = 2;
+using cli::kOk, cli::kProblem, cli::kUsage, cli::UsageError;
 using pc::config_record::kInterpolation, pc::config_record::kRamping,
     pc::config_record::kSeparation, pc::config_record::kVolume;
 constexpr size_t kRecordBytes = pc::config_record::kBytes;
@@ -55,11 +54,6 @@ std::string SchemeList() {
     out += "  " + std::to_string(i) + "  " + kSchemes[i] + "\n";
   return out;
 }
-
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The settings as words, each parsed into the byte it sets. Throws UsageError.
 uint8_t ParseMusic(const std::string& v) {
@@ -239,12 +233,11 @@ bool AskAll(Record& r) {
   if (*v == 0) return true;  // the music bytes stay as they were
   return ask(kVolume, "Volume, percent (1-200, default 100)", PercentWord, "default",
              [](const std::string& s) { return ParsePercent(s, "the volume"); }) &&
-         ask(kSeparation, "Stereo separation, percent (1-200, default 60)", PercentWord,
-             "default", [](const std::string& s) { return ParsePercent(s, "the separation"); }) &&
+         ask(kSeparation, "Stereo separation, percent (1-200, default 60)", PercentWord, "default",
+             [](const std::string& s) { return ParsePercent(s, "the separation"); }) &&
          ask(kInterpolation, "Interpolation (default, none, linear, cubic, sinc, amiga)",
              InterpolationWord, "default", ParseInterpolation) &&
-         ask(kRamping, "Volume ramping (default, off, 1-10)", RampingWord, "default",
-             ParseRamping);
+         ask(kRamping, "Volume ramping (default, off, 1-10)", RampingWord, "default", ParseRamping);
 }
 
 // Why `folder` cannot take a new lumo.cfg, or nothing when it can.
@@ -259,11 +252,13 @@ int main(int argc, char** argv) {
   CLI::App app{
       "Writes lumo.cfg, the reader's settings: music, colour scheme and the music "
       "player's bytes. With no options on a terminal it asks for each setting."};
-  app.set_version_flag("--version", "lumo-setup " LUMO_VERSION);
-  app.footer("Colour schemes (--scheme):\n" + SchemeList() +
-             "\nOptions change only the settings they name; the others keep the values of the "
-             "existing file (a new file, or --reset, starts from all zero: music off, scheme 0, the "
-             "player's defaults).\nExit codes: 0 ok, 1 the file cannot be read or written, 2 bad usage.");
+  cli::SetUp(app, "lumo-setup");
+  app.footer(
+      "Colour schemes (--scheme):\n" + SchemeList() +
+      "\nOptions change only the settings they name; the others keep the values of the "
+      "existing file (a new file, or --reset, starts from all zero: music off, scheme 0, the "
+      "player's defaults).\nExit codes: 0 ok, 1 the file or folder cannot be read or "
+      "written, 2 bad usage (also a DIR that is missing or not a folder).");
 
   std::string dir = ".";
   app.add_option("DIR", dir, "folder of the issue (default: the current folder)");
@@ -285,21 +280,12 @@ int main(int argc, char** argv) {
                "file's values");
   app.add_flag("--list-schemes", listSchemes, "print a line describing each colour scheme");
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    std::ostringstream out, err;
-    int code = app.exit(e, out, err);
-    std::cout << util::EscapeControlBytes(out.str());
-    std::cerr << util::EscapeControlBytes(err.str());
-    return code == 0 ? kOk : kUsage;
-  }
+  if (std::optional<int> code = cli::Parse(app, argc, argv)) return *code;
 
   bool anySetting = false;
   for (CLI::Option* o : settings) anySetting = anySetting || o->count() > 0;
   if ((show || listSchemes) && (anySetting || reset || (show && listSchemes))) {
-    std::cerr << "lumo-setup: --show and --list-schemes only print; give them alone\n";
-    return kUsage;
+    return cli::Fail("lumo-setup", "--show and --list-schemes only print; give them alone", kUsage);
   }
   if (listSchemes) {
     std::cout << SchemeList();
@@ -316,44 +302,33 @@ int main(int argc, char** argv) {
     if (interpolation) record[kInterpolation] = ParseInterpolation(*interpolation);
     if (ramping) record[kRamping] = ParseRamping(*ramping);
   } catch (const UsageError& e) {
-    std::cerr << "lumo-setup: " << util::EscapeControlBytes(e.what()) << "\n";
-    return kUsage;
+    return cli::Fail("lumo-setup", e.what(), kUsage);
   }
 
   const fs::path folder = dir;
   const fs::path path = folder / "lumo.cfg";
   const std::string shownPath = util::EscapeControlBytes(path.string());
+  if (std::optional<std::string> why = cli::NotAFolder(folder))
+    return cli::Fail("lumo-setup", dir + ": " + *why, kUsage);
   std::error_code ec;
-  fs::file_status folderStatus = fs::status(folder, ec);
-  if (ec && ec != std::errc::no_such_file_or_directory) {
-    std::cerr << "lumo-setup: " << util::EscapeControlBytes(dir)
-              << ": cannot read the folder: " << ec.message() << "\n";
-    return kProblem;
-  }
-  if (!fs::exists(folderStatus)) {
-    std::cerr << "lumo-setup: " << util::EscapeControlBytes(dir) << ": no such folder\n";
-    return kProblem;
-  }
-  if (!fs::is_directory(folderStatus)) {
-    std::cerr << "lumo-setup: " << util::EscapeControlBytes(dir) << " is not a folder\n";
-    return kProblem;
-  }
+  if (!fs::is_directory(fs::status(folder, ec)))
+    return cli::Fail("lumo-setup", dir + ": cannot read the folder: " + ec.message(), kProblem);
 
   Existing existing;
   try {
     existing = ReadExisting(path);
   } catch (const std::exception& e) {
-    std::cerr << "lumo-setup: " << util::EscapeControlBytes(e.what()) << "\n";
-    return kProblem;
+    return cli::Fail("lumo-setup", e.what(), kProblem);
   }
 
   if (show) {
     if (!existing.present) {
-      std::cerr << "lumo-setup: " << shownPath
-                << " does not exist; the reader stops with \"Cannot load file: lumo.cfg\". "
-                   "Write one with: lumo-setup "
-                << util::EscapeControlBytes(dir) << " --music on\n";
-      return kProblem;
+      return cli::Fail("lumo-setup",
+                       path.string() +
+                           " does not exist; the reader stops with \"Cannot load file: "
+                           "lumo.cfg\". Write one with: lumo-setup " +
+                           dir + " --music on",
+                       kProblem);
     }
     std::cout << shownPath << ": " << existing.size << " byte" << (existing.size == 1 ? "" : "s")
               << "\n"
@@ -372,9 +347,9 @@ int main(int argc, char** argv) {
 
   // Nothing is asked that cannot be written.
   if (std::optional<std::string> why = UnwritableBecause(folder)) {
-    std::cerr << "lumo-setup: " << util::EscapeControlBytes(dir)
-              << ": cannot write lumo.cfg into this folder (" << *why << "); nothing written\n";
-    return kProblem;
+    return cli::Fail(
+        "lumo-setup",
+        dir + ": cannot write lumo.cfg into this folder (" + *why + "); nothing written", kProblem);
   }
 
   // Start from what the reader takes from the existing file (or from the defaults), and change
@@ -403,8 +378,7 @@ int main(int argc, char** argv) {
                                          "brackets.\n");
     if (!AskAll(result)) {
       std::cout << "\n";
-      std::cerr << "lumo-setup: input ended; nothing written\n";
-      return kProblem;
+      return cli::Fail("lumo-setup", "input ended; nothing written", kProblem);
     }
   }
 
@@ -412,8 +386,7 @@ int main(int argc, char** argv) {
     util::RemoveStaleTemporariesBeside(path);
     util::WriteFileAtomic(path, result);
   } catch (const std::exception& e) {
-    std::cerr << "lumo-setup: " << util::EscapeControlBytes(e.what()) << "\n";
-    return kProblem;
+    return cli::Fail("lumo-setup", e.what(), kProblem);
   }
   std::cout << "wrote " << shownPath << "\n" << Describe(result, "  ");
   return kOk;

@@ -1,12 +1,13 @@
 // lumo: the reader in a desktop window.
-#include <CLI/CLI.hpp>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/cli.h"
 #include "host/sdl/sdl_host.h"
 #include "pc/machine.h"
 #include "startup/entry.h"
@@ -87,19 +88,18 @@ std::filesystem::path DefaultIssue(const std::filesystem::path& bin) {
 }
 
 int NoDisplay(const std::string& why) {
-  std::fprintf(
-      stderr,
-      "lumo: no display to open a window on (%s); lumo-headless runs the reader without one\n",
-      why.c_str());
-  return 2;
+  return cli::Fail(
+      "lumo",
+      "no display to open a window on (" + why + "); lumo-headless runs the reader without one",
+      cli::kUsage);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"lumo: reads an issue of the magazine in a window"};
+  cli::SetUp(app, "lumo");
   app.footer(kFooter);
-  app.set_version_flag("--version", "lumo " LUMO_VERSION);
   std::string dir;
   sdlhost::SdlOptions options;
   int scale = 0;
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   app.add_option("--scale", scale,
                  "initial window size as a multiple of 640x480, 1 to 8 (default, and at most: "
                  "what fits on the screen)")
-      ->check(CLI::Range(1, 8).description(""));
+      ->check(cli::Number(1, 8, true));
   app.add_option("--filter", filter, "scaling: sharp (default), nearest or linear")
       ->check(CLI::IsMember({"sharp", "nearest", "linear"}));
   app.add_flag("--no-mouse", noMouse, "run the machine without a mouse driver");
@@ -125,31 +125,17 @@ int main(int argc, char** argv) {
   app.add_flag("--watch", watch,
                "start the reader again whenever a file in DIR changes (lumo.prg, lumo.cfg, the "
                "music): beside an editor and lumo-issue build --watch");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::string why = e.what();
-    if (why.find("--scale") != std::string::npos) why = "--scale takes a whole number from 1 to 8";
-    std::fprintf(stderr, "lumo: %s (lumo --help lists the options)\n", why.c_str());
-    return 2;
-  }
+  if (std::optional<int> code = cli::Parse(app, argc, argv)) return *code;
   std::error_code binError;
   const std::filesystem::path bin =
       std::filesystem::read_symlink("/proc/self/exe", binError).parent_path();
 
   if (dir.empty()) {
     dir = DefaultIssue(bin).string();
-    std::fprintf(stderr, "lumo: reading the issue in %s\n", dir.c_str());
+    cli::PrintError("lumo", "reading the issue in " + dir);
   }
-  std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) {
-    std::fprintf(stderr, "lumo: %s is not a folder\n", dir.c_str());
-    return 2;
-  }
+  if (std::optional<std::string> why = cli::NotAFolder(dir))
+    return cli::Fail("lumo", dir + ": " + *why, cli::kUsage);
   if (scale > 0) options.scale = scale;
   options.filter = *sdlhost::ParseFilter(filter);
   options.mouseDriver = !noMouse;
@@ -175,18 +161,16 @@ int main(int argc, char** argv) {
     pc::Machine machine(host, config);
     end = lumo::RunReader(machine);
     if (watch && end.reason == pc::EndReason::Stopped) {
-      std::fprintf(stderr, "lumo: %s changed; reading it again\n", dir.c_str());
+      cli::PrintError("lumo", dir + " changed; reading it again");
       continue;
     }
     if (noConfig)
-      std::fprintf(stderr,
-                   "lumo: %s has no lumo.cfg, the reader's settings; lumo-setup %s writes one\n",
-                   dir.c_str(), dir.c_str());
+      cli::PrintError("lumo", dir + " has no lumo.cfg, the reader's settings; lumo-setup " + dir +
+                                  " writes one");
     else if (noIssue)
-      std::fprintf(stderr,
-                   "lumo: %s has no lumo.prg, the issue file; lumo-issue build makes one from "
-                   "an issue's sources\n",
-                   dir.c_str());
+      cli::PrintError("lumo", dir +
+                                  " has no lumo.prg, the issue file; lumo-issue build makes one "
+                                  "from an issue's sources");
     // A message left on the text screen stays in the window until it is answered.
     if (end.reason == pc::EndReason::Exit && machine.PresentLastScreen()) host.HoldPicture();
     break;

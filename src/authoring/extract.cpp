@@ -1,13 +1,9 @@
 #include "authoring/extract.h"
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -23,6 +19,7 @@
 #include "authoring/pictures.h"
 #include "authoring/verify.h"
 #include "util/atomic_file.h"
+#include "util/folder_swap.h"
 #include "util/png.h"
 #include "util/text.h"
 
@@ -358,9 +355,7 @@ ExtractPlan ExtractIssue(const std::vector<uint8_t>& file, const fs::path& dir, 
   if (exists) {
     for (const fs::directory_entry& e : fs::directory_iterator(target, ec)) {
       std::string name = e.path().filename().string();
-      // Earlier versions staged inside the folder, under this name.
-      bool staged = util::IsTemporaryName(name) || name.starts_with(".lumo-extract-");
-      if (!staged) present.push_back(name);
+      if (!util::IsTemporaryName(name)) present.push_back(name);
     }
     if (ec) throw std::runtime_error(dir.string() + ": cannot look into it: " + ec.message());
     if (!force && !present.empty())
@@ -412,33 +407,13 @@ ExtractPlan ExtractIssue(const std::vector<uint8_t>& file, const fs::path& dir, 
                          : static_cast<fs::perms>(0777 & ~mask));
 
   // One rename puts the whole new folder in place, so that an interruption leaves either the
-  // old folder or the new one; the old one is then removed with the staging folder. The folder
-  // this process (and so, likely, the user's shell) is in stays: there the files move in one by
-  // one, the manifest last, so that a folder with a manifest has all its sources.
-  const fs::path here = fs::current_path(ec);
-  auto [t, h] = std::mismatch(target.begin(), target.end(), here.begin(), here.end());
-  if (exists && t == target.end()) {
-    for (const ExtractedFile& f : plan.files) fs::rename(staging.path() / f.name, target / f.name);
-    fs::rename(staging.path() / kManifestName, target / kManifestName);
-  } else if (!exists) {
-    if (rename(staging.path().c_str(), target.c_str()) != 0)
-      throw std::runtime_error(dir.string() + ": cannot make the folder: " + std::strerror(errno));
-    staging.Keep();
-  } else if (renameat2(AT_FDCWD, staging.path().c_str(), AT_FDCWD, target.c_str(),
-                       RENAME_EXCHANGE) != 0) {
-    // A file system that cannot swap: move the old folder aside first.
-    util::StagingFolder old(target);
-    if (rename(target.c_str(), old.path().c_str()) != 0)
-      throw std::runtime_error(dir.string() + ": cannot replace the folder: " +
-                               std::strerror(errno));
-    if (rename(staging.path().c_str(), target.c_str()) != 0) {
-      int error = errno;
-      rename(old.path().c_str(), target.c_str());
-      throw std::runtime_error(dir.string() + ": cannot replace the folder: " +
-                               std::strerror(error));
-    }
-    staging.Keep();
-  }
+  // old folder or the new one; the old one is then removed with the staging folder. Where the
+  // files move in one by one, the manifest comes last, so that a folder with a manifest has all
+  // its sources.
+  std::vector<std::string> oneByOne;
+  for (const ExtractedFile& f : plan.files) oneByOne.push_back(f.name);
+  oneByOne.push_back(kManifestName);
+  util::SwapFolderIntoPlace(staging, target, exists, oneByOne, dir.string());
   return plan;
 }
 

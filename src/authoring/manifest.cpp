@@ -219,11 +219,6 @@ std::string FormatManifest(const Manifest& m) {
   return out.str();
 }
 
-void WriteManifest(const fs::path& path, const Manifest& manifest) {
-  std::string text = FormatManifest(manifest);
-  WriteFileAtomically(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
 namespace {
 
 ConvertOptions OptionsOf(const Manifest& m, const ManifestEntry& e,

@@ -64,7 +64,6 @@ Manifest ReadManifest(const std::filesystem::path& path);
 std::string FormatManifest(const Manifest& manifest);
 // The manifest's keys, an entry's keys and every converter with its options, for a help text.
 std::string ManifestHelp();
-void WriteManifest(const std::filesystem::path& path, const Manifest& manifest);
 
 // The palette as the build makes it from the manifest's "ega.pal" entry; nothing when
 // there is no such entry or it is no palette.

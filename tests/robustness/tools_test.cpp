@@ -192,12 +192,17 @@ TEST(ToolsOnHostileFiles, WritesReplaceLinksInTheWayInsteadOfFollowingThem) {
 // The folder is the user's own argument, and is said back as given.
 TEST(ToolsOnHostileFiles, SetupRefusesFoldersItCannotUseAndMakesNone) {
   TempDir dir;
-  for (const auto& [folder, says] :
-       {std::pair<std::string, const char*>{"a\x1b[2Jb", "no such folder"},
-        {"../../../../../../nowhere", "no such folder"},
-        {std::string(5000, 'x'), "cannot read the folder: File name too long"}}) {
+  struct Case {
+    std::string folder;
+    int exitCode;  // a name of no folder is a usage fault, one that cannot be looked at a problem
+    const char* says;
+  };
+  for (const auto& [folder, exitCode, says] :
+       {Case{"a\x1b[2Jb", 2, "no such folder"},
+        {"../../../../../../nowhere", 2, "no such folder"},
+        {std::string(5000, 'x'), 1, "cannot read the folder: File name too long"}}) {
     auto r = RunTool("lumo-setup", {folder, "--music", "on"}, dir.path());
-    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.exitCode, exitCode) << r.err;
     EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
     EXPECT_TRUE(Tree(dir.path()).empty());
   }

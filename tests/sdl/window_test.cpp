@@ -93,11 +93,13 @@ class DesktopTest : public testing::Test {
 
 // The program's message stays in the window, as lumo-headless's last frame shows it, until a
 // key; standard output and exit code are headless's.
+// The folder's name is said back with its control bytes escaped.
 TEST_F(DesktopTest, WithoutConfigurationKeepsTheMessageUntilAKey) {
-  TempDir dir;
+  TempDir parent;
+  const fs::path dir = parent / "no\x1b[2Jcfg";
+  fs::create_directory(dir);
   const fs::path rec = scratch_ / "frames";
-  auto headless =
-      RunTool("lumo-headless", {"--dir", dir.path().string(), "--record", rec.string()});
+  auto headless = RunTool("lumo-headless", {"--dir", dir.string(), "--record", rec.string()});
   std::vector<fs::path> frames;
   for (const auto& f : fs::directory_iterator(rec)) frames.push_back(f.path());
   ASSERT_FALSE(frames.empty());
@@ -106,7 +108,7 @@ TEST_F(DesktopTest, WithoutConfigurationKeepsTheMessageUntilAKey) {
 
   Desktop d(x_, scratch_.path());
   std::string why;
-  ASSERT_TRUE(d.Start(dir.path(), {"--mute", "--scale", "1"}, why)) << why;
+  ASSERT_TRUE(d.Start(dir, {"--mute", "--scale", "1"}, why)) << why;
   std::optional<util::PngImage> shot;
   EXPECT_TRUE(d.WaitForFrame(message, 20s, shot)) << "the window does not show the message";
   EXPECT_FALSE(d.Wait(0s)) << "the window closed without a key";
@@ -114,6 +116,8 @@ TEST_F(DesktopTest, WithoutConfigurationKeepsTheMessageUntilAKey) {
   EXPECT_EQ(d.Wait(30s), std::optional<int>(headless.exitCode));
   EXPECT_EQ(d.Stdout(), headless.out);
   EXPECT_NE(d.Stdout().find("lumo.cfg"), std::string::npos);
+  EXPECT_NE(d.Stderr().find("no\\x1B[2Jcfg has no lumo.cfg"), std::string::npos) << d.Stderr();
+  EXPECT_FALSE(testing_support::HasControlBytes(d.Stderr())) << d.Stderr();
 }
 
 // The window opens at the asked size with the program's name, an F12 screenshot is exactly one

@@ -121,11 +121,11 @@ TEST(Setup, RefusesBadValuesAndFoldersItCannotUseLeavingNothingBehind) {
       {{"--ramping", "11"}, 2, "1 to 10"},
       {{"--show", "--scheme", "1"}, 2, "alone"},
       {{"--frobnicate"}, 2, ""},
-      {{"nothere", "--music", "on"}, 1, "no such folder"},
-      {{"file", "--music", "on"}, 1, "not a folder"},
+      {{"nothere", "--music", "on"}, 2, "no such folder"},
+      {{"file", "--music", "on"}, 2, "not a folder"},
       {{"cfgdir", "--music", "on"}, 1, "lumo.cfg is not a file"},
-      {{"a/../../b", "--show"}, 1, "no such folder"},
-      {{"a\x1b[2Jb", "--music", "on"}, 1, "a\\x1B[2Jb: no such folder"},  // shown, not obeyed
+      {{"a/../../b", "--show"}, 2, "no such folder"},
+      {{"a\x1b[2Jb", "--music", "on"}, 2, "a\\x1B[2Jb: no such folder"},  // shown, not obeyed
       {{"--music", "on\x07"}, 2, "not \"on\\x07\""},
   };
   for (const Case& c : cases) {

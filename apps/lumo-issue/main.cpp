@@ -199,6 +199,13 @@ int Verify(const std::string& file) {
   return kOk;
 }
 
+void PrintNames(const char* what, const std::vector<std::string>& names) {
+  if (names.empty()) return;
+  std::printf("%s:", what);
+  for (const std::string& n : names) std::printf(" %s", util::EscapeControlBytes(n).c_str());
+  std::printf("\n");
+}
+
 int Extract(const std::string& file, const std::string& dir, bool force) {
   authoring::ExtractPlan plan;
   try {
@@ -213,6 +220,8 @@ int Extract(const std::string& file, const std::string& dir, bool force) {
   }
   std::printf("%5s  %-12s  %-18s %s\n", "index", "entry", "file", "made by");
   for (const std::string& line : plan.lines) std::printf("%s\n", line.c_str());
+  PrintNames("removed, named by the folder's old manifest and not in this issue", plan.removed);
+  PrintNames("kept, named by no manifest", plan.kept);
   std::printf(
       "%s: %zu entries extracted into %s; build it again with\n"
       "  lumo-issue build %s -o lumo.prg\n",
@@ -285,9 +294,7 @@ int Convert(const std::string& kind, const std::string& source, const std::strin
   return kOk;
 }
 
-struct ExportTargets {
-  std::string html, text, epub;
-};
+using ExportTargets = lumo_export::ExportTargets;
 
 int Export(const std::string& file, const ExportTargets& targets, std::string title,
            const std::string& contents) {
@@ -303,17 +310,14 @@ int Export(const std::string& file, const ExportTargets& targets, std::string ti
   if (!contents.empty())
     for (const authoring::ContentsSection& s : authoring::ReadContents(contents).sections)
       meta.sectionNames.push_back(s.name);
-  if (!targets.epub.empty() && inputs.Holds(targets.epub))
-    throw std::runtime_error(targets.epub + ": a file the export reads; refused, nothing written");
+  lumo_export::CheckMeta(meta);
   lumo_export::IssueModel m;
   try {
     m = lumo_export::ReadIssueModel(bytes, meta);
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(file + ": " + e.what());
   }
-  if (!targets.html.empty()) lumo_export::WriteHtml(m, targets.html);
-  if (!targets.text.empty()) lumo_export::WriteText(m, targets.text);
-  if (!targets.epub.empty()) lumo_export::WriteEpub(m, targets.epub);
+  for (const std::string& s : lumo_export::WriteExport(m, targets, inputs)) m.skipped.push_back(s);
   const authoring::IssueCheck check = authoring::CheckIssue(bytes);
   for (const std::string& s : m.skipped)
     std::printf("skipped: %s\n", util::EscapeControlBytes(s).c_str());
@@ -445,6 +449,8 @@ int main(int argc, char** argv) {
   exportCommand->add_option("--html", exportTargets.html, "folder for the web site");
   exportCommand->add_option("--text", exportTargets.text, "folder for the text files");
   exportCommand->add_option("--epub", exportTargets.epub, "EPUB file to write");
+  exportCommand->add_flag("--force", exportTargets.force,
+                          "write --html or --text into a folder of an issue's sources");
   exportCommand->add_option("--title", exportTitle, "the issue's title (default: FILE's name)");
   exportCommand
       ->add_option("--contents", exportContents,

@@ -4,11 +4,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -329,6 +330,57 @@ std::set<uint32_t> WriteAndCheck(const ExtractPlan& plan, const std::vector<uint
   return differ;
 }
 
+// The files the manifest in `folder` names (its stub, its entries' files and sources), as plain
+// paths inside the folder; none when it has no manifest that reads.
+std::vector<fs::path> NamedByManifest(const fs::path& folder) {
+  std::vector<fs::path> named;
+  auto add = [&](const fs::path& p) {
+    const fs::path n = p.lexically_normal();
+    if (n.empty() || n.is_absolute()) return;
+    for (const fs::path& part : n)
+      if (part == ".." || part == "." || part.empty()) return;
+    named.push_back(n);
+  };
+  try {
+    const Manifest m = ReadManifest(folder / kManifestName);
+    add(m.stub);
+    for (const ManifestEntry& e : m.entries) {
+      add(e.file);
+      add(e.source);
+    }
+  } catch (const std::exception&) {
+  }
+  return named;
+}
+
+// Removes `rel` from `root` when it is a file or a link reached through real folders only (so
+// nothing outside `root` goes), and the folders on its way that it leaves empty. Whether it did.
+bool RemoveInside(const fs::path& root, const fs::path& rel) {
+  fs::path at = root;
+  struct stat s {};
+  for (auto part = rel.begin(); part != rel.end(); ++part) {
+    at /= *part;
+    if (lstat(at.c_str(), &s) != 0) return false;
+    const bool last = std::next(part) == rel.end();
+    if (!last && !S_ISDIR(s.st_mode)) return false;
+    if (last && !S_ISREG(s.st_mode) && !S_ISLNK(s.st_mode)) return false;
+  }
+  if (unlink(at.c_str()) != 0) return false;
+  for (fs::path up = rel.parent_path(); !up.empty(); up = up.parent_path())
+    if (rmdir((root / up).c_str()) != 0) break;
+  return true;
+}
+
+// What the manifest of an extraction says while the folder is being filled.
+std::vector<uint8_t> IncompleteManifest() {
+  return Bytes(
+      std::string("# An extraction into this folder did not finish: its sources may be of two "
+                  "issues.\n") +
+      kIncompleteKey +
+      " = \"an extraction into this folder did not finish, so its sources may be of two issues; "
+      "extract the issue again (lumo-issue extract FILE DIR --force)\"\n");
+}
+
 }  // namespace
 
 ExtractPlan PlanExtract(const std::vector<uint8_t>& file) { return Plan(file, {}); }
@@ -340,7 +392,8 @@ ExtractPlan ExtractIssue(const std::vector<uint8_t>& file, const fs::path& dir, 
   std::error_code ec;
   fs::file_status status = fs::status(dir, ec);
   const bool exists = fs::exists(status);
-  if (exists && !fs::is_directory(status)) throw ExtractTargetError(dir.string() + " is not a folder");
+  if (exists && !fs::is_directory(status))
+    throw ExtractTargetError(dir.string() + " is not a folder");
   // The folder itself, also when `dir` is a link to it: the new one is staged beside it.
   ec.clear();
   fs::path target = exists ? fs::canonical(dir, ec) : fs::absolute(dir).lexically_normal();
@@ -367,7 +420,15 @@ ExtractPlan ExtractIssue(const std::vector<uint8_t>& file, const fs::path& dir, 
       throw ExtractTargetError(dir.string() +
                                " is not empty; give --force to write into it (files of the same "
                                "names are replaced, others are left alone)");
+    // The folder is replaced by a copy, and what a mount holds would go with the old folder.
+    if (std::optional<fs::path> mount = util::OtherFileSystemIn(target))
+      throw ExtractTargetError(mount->string() + " is another file system mounted inside " +
+                               dir.string() +
+                               "; extract cannot carry a mount into the new folder: unmount it "
+                               "or extract elsewhere; nothing was written");
   }
+  // An earlier extraction's own files that this issue lacks go; files no manifest names stay.
+  const std::vector<fs::path> named = exists ? NamedByManifest(target) : std::vector<fs::path>();
 
   util::StagingFolder staging(target);
   std::set<uint32_t> differ = WriteAndCheck(plan, file, staging.path());
@@ -394,8 +455,22 @@ ExtractPlan ExtractIssue(const std::vector<uint8_t>& file, const fs::path& dir, 
       throw ExtractTargetError(at.string() +
                                " is the issue file being extracted; nothing was written");
   }
+  auto dropNamed = [&](const fs::path& root) {
+    for (const fs::path& rel : named)
+      if (!written.count(rel.generic_string()) && RemoveInside(root, rel))
+        plan.removed.push_back(rel.generic_string());
+    for (const std::string& name : present) {
+      std::error_code gone;
+      if (!written.count(name) && fs::exists(fs::symlink_status(root / name, gone)))
+        plan.kept.push_back(name);
+    }
+  };
+  const fs::path here = fs::current_path(ec);
+  auto [t, h] = std::mismatch(target.begin(), target.end(), here.begin(), here.end());
+  const bool inPlace = exists && t == target.end();
   // The other files of the folder come along, as links to the same files where that can be.
   for (const std::string& name : present) {
+    if (inPlace) break;
     if (written.count(name)) continue;
     const auto options = fs::copy_options::recursive | fs::copy_options::copy_symlinks;
     fs::copy(target / name, staging.path() / name, options | fs::copy_options::create_hard_links,
@@ -405,40 +480,45 @@ ExtractPlan ExtractIssue(const std::vector<uint8_t>& file, const fs::path& dir, 
       fs::copy(target / name, staging.path() / name, options);
     }
   }
+  if (!inPlace) dropNamed(staging.path());
   mode_t mask = umask(0);
   umask(mask);
   fs::permissions(staging.path(),
-                  exists ? fs::status(target).permissions()
-                         : static_cast<fs::perms>(0777 & ~mask));
+                  exists ? fs::status(target).permissions() : static_cast<fs::perms>(0777 & ~mask));
 
   // One rename puts the whole new folder in place, so that an interruption leaves either the
   // old folder or the new one; the old one is then removed with the staging folder. The folder
   // this process (and so, likely, the user's shell) is in stays: there the files move in one by
-  // one, the manifest last, so that a folder with a manifest has all its sources.
-  const fs::path here = fs::current_path(ec);
-  auto [t, h] = std::mismatch(target.begin(), target.end(), here.begin(), here.end());
-  if (exists && t == target.end()) {
+  // one, and first a manifest that says the folder is incomplete takes the old one's place,
+  // until the new one comes last.
+  if (inPlace) {
+    util::WriteFileAtomic(target / kManifestName, IncompleteManifest());
+    dropNamed(target);
     for (const ExtractedFile& f : plan.files) fs::rename(staging.path() / f.name, target / f.name);
     fs::rename(staging.path() / kManifestName, target / kManifestName);
-  } else if (!exists) {
+    return plan;
+  }
+  // The new folder is an output, no temporary; the old one, once beside, is one.
+  util::ClearTemporaryMark(staging.path());
+  if (!exists) {
     if (rename(staging.path().c_str(), target.c_str()) != 0)
       throw std::runtime_error(dir.string() + ": cannot make the folder: " + std::strerror(errno));
     staging.Keep();
-  } else if (renameat2(AT_FDCWD, staging.path().c_str(), AT_FDCWD, target.c_str(),
-                       RENAME_EXCHANGE) != 0) {
-    // A file system that cannot swap: move the old folder aside first.
-    util::StagingFolder old(target);
-    if (rename(target.c_str(), old.path().c_str()) != 0)
-      throw std::runtime_error(dir.string() + ": cannot replace the folder: " +
-                               std::strerror(errno));
-    if (rename(staging.path().c_str(), target.c_str()) != 0) {
-      int error = errno;
-      rename(old.path().c_str(), target.c_str());
-      throw std::runtime_error(dir.string() + ": cannot replace the folder: " +
-                               std::strerror(error));
-    }
-    staging.Keep();
+    return plan;
   }
+  util::MarkAsTemporary(target);
+  if (renameat2(AT_FDCWD, staging.path().c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0)
+    return plan;
+  // A file system that cannot swap: move the old folder aside first.
+  util::StagingFolder old(target);
+  if (rename(target.c_str(), old.path().c_str()) != 0 ||
+      rename(staging.path().c_str(), target.c_str()) != 0) {
+    int error = errno;
+    rename(old.path().c_str(), target.c_str());
+    util::ClearTemporaryMark(target);
+    throw std::runtime_error(dir.string() + ": cannot replace the folder: " + std::strerror(error));
+  }
+  staging.Keep();
   return plan;
 }
 

@@ -331,7 +331,14 @@ void WriteNewIssue(const fs::path& dir) {
     if (ec)
       throw std::runtime_error((dir / f.name).parent_path().string() +
                                ": cannot make the folder: " + ec.message());
-    util::WriteFileAtomic(path, f.bytes);
+    try {
+      util::WriteFileAtomic(path, f.bytes);
+    } catch (const std::runtime_error& e) {
+      // Said of where the file was to go, not of the hidden folder it is made in.
+      const std::string what = e.what(), made = (path).string();
+      if (!what.starts_with(made)) throw;
+      throw std::runtime_error((dir / f.name).string() + what.substr(made.size()));
+    }
   }
   mode_t mask = umask(0);
   umask(mask);

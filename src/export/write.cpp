@@ -71,7 +71,14 @@ void WriteFolder(const fs::path& dir, const std::vector<OutputFile>& files) {
   util::StagingFolder staging(target);
   std::set<std::string> written;
   for (const OutputFile& f : files) {
-    util::WriteFileAtomic(staging.path() / f.name, f.bytes);
+    try {
+      util::WriteFileAtomic(staging.path() / f.name, f.bytes);
+    } catch (const std::runtime_error& e) {
+      // Said of where the file was to go, not of the hidden folder it is made in.
+      const std::string what = e.what(), made = (staging.path() / f.name).string();
+      if (!what.starts_with(made)) throw;
+      throw std::runtime_error((dir / f.name).string() + what.substr(made.size()));
+    }
     written.insert(f.name);
   }
   const fs::path here = fs::current_path(ec);

@@ -188,7 +188,13 @@ std::vector<std::string> WriteExport(const IssueModel& m, const ExportTargets& t
   }
 
   for (const auto& [dir, files] : folders) WriteFolder(dir, files);
-  if (book) util::WriteFileAtomic(targets.epub, *book);
+  if (book) {
+    // Its folder is made when missing, as the folders of the others are.
+    std::error_code ec;
+    const fs::path folder = targets.epub.parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, ec)) fs::create_directories(folder);
+    util::WriteFileAtomic(targets.epub, *book);
+  }
   return notWritten;
 }
 

@@ -130,6 +130,9 @@ TEST(AuthoringOutputs, RefusalsChangeNothingAndFailuresLeaveOldOrNewOrIncomplete
       {"a section name with U+FFFF", "printf '[[section]]\\nname = \"A\\\\uFFFF\"\\n' > c.toml",
        "lumo-issue export demo.prg --epub b.epub --contents c.toml", 1,
        "the name of section 1 \"A\\xEF\\xBF\\xBF\": character 2 is U+FFFF", true},
+      {"export --epub into a folder not made yet", "",
+       "lumo-issue export demo.prg --html site --epub books/b.epub", 0, "articles exported", false,
+       [](const fs::path& dir) { EXPECT_TRUE(fs::exists(dir / "books/b.epub")); }},
       {"a book of an issue without an article", "", "lumo-issue export none.prg --epub b.epub", 1,
        "the EPUB book \"b.epub\": the issue has no article, and a book needs a chapter", true},
 

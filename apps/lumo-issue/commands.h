@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/cli.h"
+#include "export/export.h"
 #include "util/input_file.h"
 
 using cli::kOk, cli::kProblem, cli::kUsage;
@@ -38,8 +39,6 @@ int New(const std::string& dir);
 // module the music player loads).
 int Convert(const std::string& kind, const std::string& source, const std::string& output,
             const std::vector<std::string>& given);
-struct ExportTargets {
-  std::string html, text, epub;
-};
+using ExportTargets = lumo_export::ExportTargets;
 int Export(const std::string& file, const ExportTargets& targets, std::string title,
            const std::string& contents);

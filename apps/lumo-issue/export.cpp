@@ -31,17 +31,14 @@ int Export(const std::string& file, const ExportTargets& targets, std::string ti
   if (!contents.empty())
     for (const authoring::ContentsSection& s : authoring::ReadContents(contents).sections)
       meta.sectionNames.push_back(s.name);
-  if (!targets.epub.empty() && inputs.Holds(targets.epub))
-    throw std::runtime_error(targets.epub + ": a file the export reads; refused, nothing written");
+  lumo_export::CheckMeta(meta);
   lumo_export::IssueModel m;
   try {
     m = lumo_export::ReadIssueModel(bytes, meta);
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(file + ": " + e.what());
   }
-  if (!targets.html.empty()) lumo_export::WriteHtml(m, targets.html);
-  if (!targets.text.empty()) lumo_export::WriteText(m, targets.text);
-  if (!targets.epub.empty()) lumo_export::WriteEpub(m, targets.epub);
+  for (const std::string& s : lumo_export::WriteExport(m, targets, inputs)) m.skipped.push_back(s);
   const authoring::IssueCheck check = authoring::CheckIssue(bytes);
   for (const std::string& s : m.skipped)
     std::printf("skipped: %s\n", util::EscapeControlBytes(s).c_str());

@@ -5,9 +5,21 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "util/text.h"
+
+namespace {
+
+void PrintNames(const char* what, const std::vector<std::string>& names) {
+  if (names.empty()) return;
+  std::printf("%s:", what);
+  for (const std::string& n : names) std::printf(" %s", util::EscapeControlBytes(n).c_str());
+  std::printf("\n");
+}
+
+}  // namespace
 
 int Extract(const std::string& file, const std::string& dir, bool force) {
   authoring::ExtractPlan plan;
@@ -22,6 +34,8 @@ int Extract(const std::string& file, const std::string& dir, bool force) {
   }
   std::printf("%5s  %-12s  %-18s %s\n", "index", "entry", "file", "made by");
   for (const std::string& line : plan.lines) std::printf("%s\n", line.c_str());
+  PrintNames("removed, named by the folder's old manifest and not in this issue", plan.removed);
+  PrintNames("kept, named by no manifest", plan.kept);
   std::printf(
       "%s: %zu entries extracted into %s; build it again with\n"
       "  lumo-issue build %s -o lumo.prg\n",

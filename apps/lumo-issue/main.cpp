@@ -109,6 +109,8 @@ int main(int argc, char** argv) {
   exportCommand->add_option("--html", exportTargets.html, "folder for the web site");
   exportCommand->add_option("--text", exportTargets.text, "folder for the text files");
   exportCommand->add_option("--epub", exportTargets.epub, "EPUB file to write");
+  exportCommand->add_flag("--force", exportTargets.force,
+                          "write --html or --text into a folder of an issue's sources");
   exportCommand->add_option("--title", exportTitle, "the issue's title (default: FILE's name)");
   exportCommand
       ->add_option("--contents", exportContents,

@@ -48,6 +48,9 @@ struct ExtractPlan {
   std::vector<ExtractedFile> files;  // every file but the manifest
   // One line per entry: its file and how it was made ("picture", "raw: <why>").
   std::vector<std::string> lines;
+  // Over an earlier extraction: the files its manifest named that this issue has not, removed,
+  // and the folder's other files (the editor's own), kept.
+  std::vector<std::string> removed, kept;
 };
 
 inline constexpr const char* kManifestName = "issue.toml";

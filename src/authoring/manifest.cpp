@@ -98,6 +98,9 @@ class Parser : public TomlReader {
 
   Manifest Read(std::string_view text, const fs::path& baseDir) const {
     toml::table root = Parse(text);
+    // Left by an extraction that was ended while it moved the new sources in.
+    if (const toml::node* i = root.get(kIncompleteKey))
+      Fail(i, i->is_string() ? i->as_string()->get() : std::string("an unfinished extraction"));
     OnlyKeys(root, {"stub", "directory_at", "check_names", "entry"}, "the manifest");
     Manifest m;
     m.baseDir = baseDir;

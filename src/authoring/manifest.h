@@ -55,6 +55,10 @@ struct Manifest {
   bool allowOutside = false;
 };
 
+// A manifest holding this key stands in for one being replaced: reading it fails with the
+// key's text.
+inline constexpr const char* kIncompleteKey = "incomplete";
+
 // Throws std::runtime_error naming `sourceName`, the line and the column of the fault.
 Manifest ParseManifest(std::string_view text, const std::filesystem::path& baseDir,
                        const std::string& sourceName = "manifest");

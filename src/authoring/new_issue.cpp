@@ -1,6 +1,12 @@
 #include "authoring/new_issue.h"
 
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "authoring/font.h"
@@ -298,21 +304,61 @@ std::vector<ExtractedFile> NewIssueFiles() {
 void WriteNewIssue(const fs::path& dir) {
   std::error_code ec;
   const fs::file_status status = fs::status(dir, ec);
-  if (fs::exists(status)) {
+  const bool exists = fs::exists(status);
+  if (exists) {
     if (!fs::is_directory(status)) throw ExtractTargetError(dir.string() + " is not a folder");
     if (!fs::is_empty(dir, ec))
       throw ExtractTargetError(dir.string() +
                                " is not empty; a new issue goes into a new or empty folder");
   }
-  const std::vector<ExtractedFile> files = NewIssueFiles();
-  for (const ExtractedFile& f : files) {
-    const fs::path path = dir / f.name;
+  ec.clear();
+  fs::path target = exists ? fs::canonical(dir, ec) : fs::absolute(dir).lexically_normal();
+  if (ec) throw std::runtime_error(dir.string() + ": cannot look into it: " + ec.message());
+  if (target.filename().empty()) target = target.parent_path();
+  const fs::path parent = target.parent_path();
+  if (!exists) {
+    fs::create_directories(parent, ec);
+    if (ec) throw std::runtime_error(dir.string() + ": cannot make the folder: " + ec.message());
+  }
+  util::RemoveStaleTemporaries(parent);
+
+  // Made whole beside the target and then renamed into place, so that a failure (a full disk)
+  // leaves no half-made issue in the way of the next try.
+  util::StagingFolder staging(target);
+  for (const ExtractedFile& f : NewIssueFiles()) {
+    const fs::path path = staging.path() / f.name;
     fs::create_directories(path.parent_path(), ec);
     if (ec)
-      throw std::runtime_error(path.parent_path().string() + ": cannot make the folder: " +
-                               ec.message());
-    util::WriteFileAtomic(path, f.bytes);
+      throw std::runtime_error((dir / f.name).parent_path().string() +
+                               ": cannot make the folder: " + ec.message());
+    try {
+      util::WriteFileAtomic(path, f.bytes);
+    } catch (const std::runtime_error& e) {
+      // Said of where the file was to go, not of the hidden folder it is made in.
+      const std::string what = e.what(), made = (path).string();
+      if (!what.starts_with(made)) throw;
+      throw std::runtime_error((dir / f.name).string() + what.substr(made.size()));
+    }
   }
+  mode_t mask = umask(0);
+  umask(mask);
+  fs::permissions(staging.path(),
+                  exists ? fs::status(target).permissions() : static_cast<fs::perms>(0777 & ~mask));
+
+  // The folder this process (and so, likely, the user's shell) is in stays: there the files
+  // move in one by one, the manifest last. An empty folder elsewhere is replaced by the rename.
+  const fs::path here = fs::current_path(ec);
+  auto [t, h] = std::mismatch(target.begin(), target.end(), here.begin(), here.end());
+  if (exists && t == target.end()) {
+    for (const fs::directory_entry& e : fs::directory_iterator(staging.path()))
+      if (e.path().filename() != kManifestName) fs::rename(e.path(), target / e.path().filename());
+    fs::rename(staging.path() / kManifestName, target / kManifestName);
+    return;
+  }
+  util::ClearTemporaryMark(staging.path());
+  if (rename(staging.path().c_str(), target.c_str()) != 0)
+    throw std::runtime_error(dir.string() + ": cannot make the folder: " + std::strerror(errno));
+  staging.Keep();
 }
 
 }  // namespace authoring

@@ -3,11 +3,11 @@
 #include <zip.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "export/export.h"
 #include "export/markup.h"
-#include "util/atomic_file.h"
 
 namespace lumo_export {
 namespace {
@@ -176,7 +176,9 @@ std::string Chars(const std::vector<uint8_t>& bytes) { return {bytes.begin(), by
 
 }  // namespace
 
-void WriteEpub(const IssueModel& m, const std::filesystem::path& file) {
+std::optional<std::vector<uint8_t>> EpubBook(const IssueModel& m) {
+  // Its navigation document must list a chapter, and every article is one.
+  if (m.articles.empty()) return std::nullopt;
   // The issue's own title picture, else the magazine's cover.
   const Picture* cover = m.titles[1].Present() ? &m.titles[1]
                          : m.titles[0].Present() ? &m.titles[0]
@@ -196,7 +198,7 @@ void WriteEpub(const IssueModel& m, const std::filesystem::path& file) {
   for (const Article& a : m.articles)
     zip.Add("EPUB/" + a.name + ".xhtml", XmlPage(a.title, "<section>\n" + ArticleMarkup(a) +
                                                               "</section>\n"));
-  util::WriteFileAtomic(file, zip.Finish());
+  return zip.Finish();
 }
 
 }  // namespace lumo_export

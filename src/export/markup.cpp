@@ -35,9 +35,8 @@ std::string Escape(std::string_view text) {
   return out;
 }
 
-void Put(const std::filesystem::path& path, std::string_view text) {
-  util::WriteFileAtomic(path,
-                        std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+OutputFile Text(std::string name, std::string_view text) {
+  return {std::move(name), std::vector<uint8_t>(text.begin(), text.end())};
 }
 
 std::string CssColour(const util::Rgb& c) {

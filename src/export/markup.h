@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "export/issue_model.h"
+#include "export/export.h"
 
 namespace lumo_export {
 
@@ -20,8 +20,8 @@ inline constexpr std::string_view kPageEnd = "</body>\n</html>\n";
 // An article's header (title and author) and its blocks.
 std::string ArticleMarkup(const Article& article);
 
-// Writes `text` to `path` whole or not at all.
-void Put(const std::filesystem::path& path, std::string_view text);
+// A file of the outputs holding `text`.
+OutputFile Text(std::string name, std::string_view text);
 
 // "#rrggbb".
 std::string CssColour(const util::Rgb& c);

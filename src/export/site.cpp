@@ -4,7 +4,6 @@
 
 #include "export/export.h"
 #include "export/markup.h"
-#include "util/atomic_file.h"
 
 namespace lumo_export {
 namespace {
@@ -165,20 +164,21 @@ std::string ArticlePage(const IssueModel& m, size_t i) {
 
 }  // namespace
 
-void WriteHtml(const IssueModel& m, const fs::path& dir) {
-  fs::create_directories(dir);
+std::vector<OutputFile> HtmlFiles(const IssueModel& m) {
+  std::vector<OutputFile> files;
   for (const Picture* p : {&m.titles[0], &m.titles[1], &m.frame})
-    if (p->Present()) util::WriteFileAtomic(dir / p->fileName, p->png);
+    if (p->Present()) files.push_back({p->fileName, p->png});
   for (const Section& s : m.sections)
     if (s.picture) {
       const Picture& p = m.sectionPictures[s.picture - 1];
-      util::WriteFileAtomic(dir / p.fileName, p.png);
+      files.push_back({p.fileName, p.png});
     }
-  if (!m.font.empty()) util::WriteFileAtomic(dir / "font.ttf", m.font);
-  Put(dir / "style.css", Stylesheet(m));
+  if (!m.font.empty()) files.push_back({"font.ttf", m.font});
+  files.push_back(Text("style.css", Stylesheet(m)));
   for (size_t i = 0; i < m.articles.size(); ++i)
-    Put(dir / (m.articles[i].name + ".html"), ArticlePage(m, i));
-  Put(dir / "index.html", ContentsPage(m));
+    files.push_back(Text(m.articles[i].name + ".html", ArticlePage(m, i)));
+  files.push_back(Text("index.html", ContentsPage(m)));
+  return files;
 }
 
 }  // namespace lumo_export

@@ -42,10 +42,11 @@ std::string ContentsText(const IssueModel& m) {
 
 }  // namespace
 
-void WriteText(const IssueModel& m, const std::filesystem::path& dir) {
-  std::filesystem::create_directories(dir);
-  for (const Article& a : m.articles) Put(dir / (a.name + ".txt"), ArticleText(a));
-  Put(dir / "index.txt", ContentsText(m));
+std::vector<OutputFile> TextFiles(const IssueModel& m) {
+  std::vector<OutputFile> files;
+  for (const Article& a : m.articles) files.push_back(Text(a.name + ".txt", ArticleText(a)));
+  files.push_back(Text("index.txt", ContentsText(m)));
+  return files;
 }
 
 }  // namespace lumo_export

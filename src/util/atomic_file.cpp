@@ -6,12 +6,16 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#ifndef __EMSCRIPTEN__
+#include <sys/xattr.h>
+#endif
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -22,7 +26,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kMark = ".lumo-";
-constexpr size_t kNameKept = 200;  // of the target's name, so the temporary's stays short enough
+constexpr size_t kNameKept = 200;
+// Set on every temporary and staging folder made here, so that a sweep removes only those and
+// never a user's file that merely has such a name.
+constexpr const char* kMarkAttribute =
+    "user.lumo.temporary";  // of the target's name, so the temporary's stays short enough
 
 // --- temporaries removed on SIGINT and SIGTERM ------------------------------------------------
 // The handler may run at any moment, so the table is fixed, lock-free, and read there with
@@ -153,6 +161,9 @@ AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
   if (fd < 0) Fail(target_, "cannot create", errno);
   temp_ = temp;
   slot_ = Register(temp_, false);
+#ifndef __EMSCRIPTEN__
+  fsetxattr(fd, kMarkAttribute, "1", 1, 0);  // where the file system has none, it is never swept
+#endif
   // mkstemp makes the file private; outputs are ordinary readable files.
   struct stat existing {};
   mode_t mode = stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
@@ -201,6 +212,7 @@ void AtomicFile::Commit(bool durable) {
   // a replaced file is not lost to a crash), which costs a file not meant to wait for the disk
   // about what waiting would: that one takes the old one's place once it is gone. (Meanwhile
   // there is none of that name, which such a file can afford.)
+  if (ok) ClearTemporaryMark(temp_);  // the output is an ordinary file
   if (ok && !durable) unlink(target_.c_str());
   if (ok && rename(temp_.c_str(), target_.c_str()) != 0) {
     error = errno;
@@ -222,6 +234,7 @@ StagingFolder::StagingFolder(const fs::path& target) {
   if (!mkdtemp(pattern.data())) Fail(target, "cannot make a folder beside it", errno);
   path_ = pattern;
   slot_ = Register(path_, true);
+  MarkAsTemporary(path_);
 }
 
 StagingFolder::~StagingFolder() {
@@ -248,6 +261,35 @@ bool IsTemporaryName(std::string_view name) {
   return name.substr(digits - kMark.size(), kMark.size()) == kMark;
 }
 
+bool MarkAsTemporary(const fs::path& path) {
+#ifndef __EMSCRIPTEN__
+  return lsetxattr(path.c_str(), kMarkAttribute, "1", 1, 0) == 0;
+#else
+  (void)path;
+  return false;
+#endif
+}
+
+void ClearTemporaryMark(const fs::path& path) {
+#ifndef __EMSCRIPTEN__
+  lremovexattr(path.c_str(), kMarkAttribute);
+#else
+  (void)path;
+#endif
+}
+
+bool IsMarkedTemporary(const fs::path& path) {
+#ifndef __EMSCRIPTEN__
+  struct stat s {};
+  if (lstat(path.c_str(), &s) != 0 || !(S_ISREG(s.st_mode) || S_ISDIR(s.st_mode))) return false;
+  char value[4];
+  return lgetxattr(path.c_str(), kMarkAttribute, value, sizeof value) == 1 && value[0] == '1';
+#else
+  (void)path;
+  return false;
+#endif
+}
+
 void RemoveStaleTemporaries(const fs::path& folder) {
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
@@ -257,9 +299,21 @@ void RemoveStaleTemporaries(const fs::path& folder) {
     size_t digits = name.rfind('-', dash - 1) + 1;
     pid_t pid = static_cast<pid_t>(std::strtol(name.c_str() + digits, nullptr, 10));
     if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+    if (!IsMarkedTemporary(e.path())) continue;  // a file of that name that is not ours
     std::error_code ignored;
     fs::remove_all(e.path(), ignored);
   }
+}
+
+std::optional<fs::path> OtherFileSystemIn(const fs::path& folder) {
+  struct stat top {};
+  if (lstat(folder.c_str(), &top) != 0) return std::nullopt;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat s {};
+    if (lstat(it->path().c_str(), &s) == 0 && s.st_dev != top.st_dev) return it->path();
+  }
+  return std::nullopt;
 }
 
 void RemoveStaleTemporariesBeside(const fs::path& target) {

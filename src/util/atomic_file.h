@@ -3,10 +3,12 @@
 // target's folder (".<name>.lumo-<pid>-XXXXXX") and renamed over the target at the end. A
 // temporary is removed when its writer is dropped unfinished and when the process is ended by
 // SIGINT or SIGTERM; one left behind by a killed process keeps its name and is ignored, or
-// removed by RemoveStaleTemporaries.
+// removed by RemoveStaleTemporaries (which knows it by a mark, an extended attribute: where the
+// file system keeps none, such a leftover stays).
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -67,8 +69,20 @@ class StagingFolder {
 
 // Whether `name` is one of the temporary names above (of any process).
 bool IsTemporaryName(std::string_view name);
-// Removes the temporaries in `folder` left by processes that no longer run.
+// Marks `path` (a regular file or folder, not followed when a link) as one of ours, as every
+// temporary and staging folder is marked when made; false where the file system cannot.
+bool MarkAsTemporary(const std::filesystem::path& path);
+// Takes the mark away, from a staging folder about to become an output.
+void ClearTemporaryMark(const std::filesystem::path& path);
+// Whether `path` is a regular file or folder (links are not followed) so marked.
+bool IsMarkedTemporary(const std::filesystem::path& path);
+// Removes the temporaries in `folder` left by processes that no longer run: only what has a
+// temporary's name and the mark, so a user's file of such a name stays.
 void RemoveStaleTemporaries(const std::filesystem::path& folder);
+// The first file or folder below `folder` on another file system than `folder` itself (a mount
+// point), links not followed; nothing when there is none. A folder about to be replaced by a
+// copy must hold none: what a mount holds would be copied and then removed with the old folder.
+std::optional<std::filesystem::path> OtherFileSystemIn(const std::filesystem::path& folder);
 // The same in the folder of the output `target`.
 void RemoveStaleTemporariesBeside(const std::filesystem::path& target);
 

@@ -11,30 +11,36 @@
 namespace util {
 namespace fs = std::filesystem;
 
-void SwapFolderIntoPlace(StagingFolder& staging, const fs::path& target, bool exists,
-                         const std::vector<std::string>& oneByOne, const std::string& shown) {
+bool HoldsCurrentFolder(const fs::path& target) {
   std::error_code ec;
   const fs::path here = fs::current_path(ec);
+  if (ec) return false;
   auto [t, h] = std::mismatch(target.begin(), target.end(), here.begin(), here.end());
-  if (exists && t == target.end()) {
-    for (const std::string& name : oneByOne) fs::rename(staging.path() / name, target / name);
-  } else if (!exists) {
+  return t == target.end();
+}
+
+void SwapFolderIntoPlace(StagingFolder& staging, const fs::path& target, bool exists,
+                         const std::string& shown) {
+  ClearTemporaryMark(staging.path());
+  if (!exists) {
     if (rename(staging.path().c_str(), target.c_str()) != 0)
       throw std::runtime_error(shown + ": cannot make the folder: " + std::strerror(errno));
     staging.Keep();
-  } else if (renameat2(AT_FDCWD, staging.path().c_str(), AT_FDCWD, target.c_str(),
-                       RENAME_EXCHANGE) != 0) {
-    // A file system that cannot swap: move the old folder aside first.
-    StagingFolder old(target);
-    if (rename(target.c_str(), old.path().c_str()) != 0)
-      throw std::runtime_error(shown + ": cannot replace the folder: " + std::strerror(errno));
-    if (rename(staging.path().c_str(), target.c_str()) != 0) {
-      int error = errno;
-      rename(old.path().c_str(), target.c_str());
-      throw std::runtime_error(shown + ": cannot replace the folder: " + std::strerror(error));
-    }
-    staging.Keep();
+    return;
   }
+  MarkAsTemporary(target);
+  if (renameat2(AT_FDCWD, staging.path().c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0)
+    return;
+  // A file system that cannot swap: move the old folder aside first.
+  StagingFolder old(target);
+  if (rename(target.c_str(), old.path().c_str()) != 0 ||
+      rename(staging.path().c_str(), target.c_str()) != 0) {
+    int error = errno;
+    rename(old.path().c_str(), target.c_str());
+    ClearTemporaryMark(target);
+    throw std::runtime_error(shown + ": cannot replace the folder: " + std::strerror(error));
+  }
+  staging.Keep();
 }
 
 }  // namespace util

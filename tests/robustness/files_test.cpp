@@ -290,12 +290,14 @@ TEST(FilesAndPaths, InterruptedWritesLeaveNothingAndStaleTemporariesGo) {
   const std::string live = ".out.prg.lumo-" + std::to_string(getpid()) + "-a1b2c3";
   WriteText(s.dir / stale, "half");
   WriteText(s.dir / live, "busy");
+  for (const std::string& name : {stale, live}) ASSERT_TRUE(util::MarkAsTemporary(s.dir / name));
   EXPECT_EQ(s.Build().exitCode, 0);
   EXPECT_FALSE(fs::exists(s.dir / stale));
   EXPECT_TRUE(fs::exists(s.dir / live));
 
   fs::create_directories(s.dir / "again" / (std::string(".again.lumo-") + kDeadPid + "-x1y2z3"));
   fs::create_directories(s.dir / (std::string(".again.lumo-") + kDeadPid + "-q1w2e3") / "sub");
+  ASSERT_TRUE(util::MarkAsTemporary(s.dir / (std::string(".again.lumo-") + kDeadPid + "-q1w2e3")));
   auto r = RunTool("lumo-issue", {"extract", "demo.prg", "again"}, s.dir.path());
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Tree(s.dir / "again"), Tree(s.dir / "src"));
@@ -453,8 +455,10 @@ TEST(FilesAndPaths, HeadlessOutputsGoThroughTheAtomicWriter) {
   WriteText(dir / "sound.wav.tmp", "mine");
   fs::create_symlink("../outside.txt", dir / "frames/frame-000001.png.tmp");
   // And what a killed run left.
-  WriteText(dir / (std::string(".trace.txt.lumo-") + kDeadPid + "-a1b2c3"), "half");
-  WriteText(dir / (std::string("frames/.frame-000007.png.lumo-") + kDeadPid + "-a1b2c3"), "half");
+  for (const std::string name : {".trace.txt.lumo-", "frames/.frame-000007.png.lumo-"}) {
+    WriteText(dir / (name + kDeadPid + "-a1b2c3"), "half");
+    ASSERT_TRUE(util::MarkAsTemporary(dir / (name + kDeadPid + "-a1b2c3")));
+  }
   auto r = RunTool("lumo-headless",
                    {"--dir", "issue", "--script", "quit.script", "--trace", "trace.txt", "--audio",
                     "sound.wav", "--record", "frames"},

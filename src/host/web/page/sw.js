@@ -1,21 +1,69 @@
-// Keeps what the page fetched, so that it opens again without a network: the network first
-// (an updated site shows at once), what was kept when it does not answer.
-const CACHE = 'lumo';
+// Makes the page work without a network from its first visit: the site's own files and its
+// issue are kept on install, in a cache named after this build, so that an old build's files
+// never mix with a new one's. The network comes first (an updated site shows at once), what
+// was kept when it does not answer; nothing else is kept, and nothing of other origins.
+'use strict';
+const VERSION = '@LUMO_SITE_VERSION@';  // filled in by the build: a digest of the site's files
+const CACHE = 'lumo-site-' + VERSION;
+const ISSUE = ['lumo.prg', 'lumo.cfg', 'happy.mod'];
+const SITE = ['./', 'index.html', 'style.css', 'page.js', 'lumo-web.js', 'lumo-web.wasm',
+  'music-worklet.js', 'libopenmpt.worklet.js', 'manifest.webmanifest', 'icons/lumo-48.png',
+  'icons/lumo-128.png', 'icons/lumo-256.png', ...ISSUE.map((n) => 'issue/' + n)];
+const own = (url) => new URL(url, self.registration.scope).href;
 
-self.addEventListener('install', () => self.skipWaiting());
-self.addEventListener('activate', (e) => e.waitUntil(self.clients.claim()));
+self.addEventListener('install', (e) => {
+  e.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(SITE)).then(() => self.skipWaiting()));
+});
+
+self.addEventListener('activate', (e) => {
+  e.waitUntil((async () => {
+    for (const name of await caches.keys())
+      if (name.startsWith('lumo-site-') && name !== CACHE) await caches.delete(name);
+    await self.clients.claim();
+  })());
+});
+
+// The page names the issue it reads (a folder of this site other than its own issue/): its
+// three files are kept in place of the last such issue's.
+self.addEventListener('message', (e) => {
+  if (!e.data || e.data.cmd !== 'keep-issue') return;
+  e.waitUntil((async () => {
+    const base = new URL(e.data.base, self.registration.scope);
+    if (base.origin !== self.location.origin) return;
+    const cache = await caches.open(CACHE);
+    const keep = new Set(SITE.map(own));
+    for (const request of await cache.keys())
+      if (!keep.has(request.url)) await cache.delete(request);
+    await Promise.all(ISSUE.map(async (name) => {
+      const url = new URL(name, base).href;
+      if (keep.has(url)) return;
+      try {
+        const response = await fetch(url);
+        if (response.ok) await cache.put(url, response);
+      } catch {
+        // offline now: what the page has it keeps reading
+      }
+    }));
+  })());
+});
+
 self.addEventListener('fetch', (e) => {
-  if (e.request.method !== 'GET') return;
+  const url = new URL(e.request.url);
+  if (e.request.method !== 'GET' || url.origin !== self.location.origin) return;
   e.respondWith((async () => {
     const cache = await caches.open(CACHE);
+    // The page itself answers under any query (?issue=...).
+    const key = e.request.mode === 'navigate' ? new URL('./', self.registration.scope).href
+        : url.href;
     try {
       const response = await fetch(e.request);
-      if (response.ok) cache.put(e.request, response.clone());
+      // Only what is kept already is brought up to date: the cache never grows here.
+      if (response.ok && e.request.mode !== 'navigate' && (await cache.match(key)))
+        await cache.put(key, response.clone());
       return response;
-    } catch (error) {
-      const kept = await cache.match(e.request);
-      if (kept) return kept;
-      throw error;
+    } catch {
+      const kept = await cache.match(key);
+      return kept || new Response('not available offline', { status: 504, statusText: 'Offline' });
     }
   })());
 });

@@ -41,6 +41,21 @@ std::string Utf8(std::string_view cp) {
   return authoring::Cp852ToUtf8(bytes);
 }
 
+// Whether the page buffer holds the contents as the menu builds it: the index's titles line by
+// line, blank for empty records. (MenuMode alone does not say it: a click on a blank line of the
+// contents clears it while the contents stay on the screen.)
+bool HoldsContents(const lumo::ReaderState& r) {
+  if (r.PageCount != 6) return false;
+  for (size_t k = 0; k < std::size(r.ArticleIndex); ++k) {
+    const lumo::IndexRecord& record = r.ArticleIndex[k];
+    const uint8_t* line = r.PageBuffer + k * kLineBytes;
+    const bool empty = std::memcmp(record.FileName.chars, "empty", 5) == 0;
+    for (int j = 0; j < authoring::kIndexFieldChars; ++j)
+      if (line[j] != (empty ? ' ' : record.Title.chars[j])) return false;
+  }
+  return true;
+}
+
 std::string Contents(const lumo::ReaderState& r, const lumo::MenuState& m) {
   std::string out = R"({"kind":"contents","pages":[)";
   for (int side = 0; side < 2; ++side) {
@@ -123,7 +138,7 @@ std::string ScreenText(std::span<const uint8_t> data) {
   // The program keeps its variables in the machine's memory in this very layout.
   const auto& r = *reinterpret_cast<const lumo::ReaderState*>(data.data() + kReader);
   const auto& m = *reinterpret_cast<const lumo::MenuState*>(data.data() + kMenu);
-  return r.MenuMode ? Contents(r, m) : Article(r);
+  return HoldsContents(r) ? Contents(r, m) : Article(r);
 }
 
 }  // namespace lumoweb

@@ -1,8 +1,9 @@
 // The reader's page in headless Chromium, driven over the DevTools protocol: a tour of the sample
 // issue by DOM key and mouse events, its canvas compared pixel for pixel with lumo-headless's
-// frames at the same points, the music heard after the first key, the end by Esc and its panel,
-// Tab through the page's buttons, a reload with the server gone, the same issue by touch on a
-// phone's screen, an incomplete issue folder and files chosen from the disk.
+// frames at the same points, the screen's words in the accessibility tree, the music heard after
+// the first key, the end by Esc and its panel, Tab through the page's buttons, a reload with the
+// server gone, the same issue by touch on a phone's screen, an incomplete issue folder and files
+// chosen from the disk.
 //
 //   node --experimental-websocket browser_test.mjs SITE LUMO_HEADLESS
 //
@@ -162,6 +163,14 @@ async function compare(name) {
   }
 }
 const focused = () => evaluate('document.activeElement.id');
+// The words of the page's accessibility tree, as a screen reader gets them.
+async function heard() {
+  const { nodes } = await page('Accessibility.getFullAXTree', {});
+  return nodes.map((n) => n.name?.value || '').join('\n');
+}
+// What a screen reader has at points of the tour: the selected contents line, the article's words.
+const said = { 'menu': 'Jak czytać Lumo — Dr Kursor (selected)',
+               'clicked-article': 'Od września działa "Zielona Linia"' };
 
 try {
   const started = Date.now();
@@ -183,6 +192,7 @@ try {
       await click(c[1], c[2], c[3]);
     } else if (c[0] === 'snap') {
       await compare(c[1]);
+      if (said[c[1]]) check((await heard()).includes(said[c[1]]), `${c[1]}: the accessibility tree holds "${said[c[1]]}"`);
     }
   }
   await key('esc');

@@ -23,24 +23,24 @@ EM_JS(int, page_next_event, (double* values, char* code, int codeSize), {
 EM_JS(int, page_has_events, (), { return Module.page.hasEvents() ? 1 : 0; });
 // Resolves after `ms`, or sooner when an event arrives (then with 1).
 EM_ASYNC_JS(int, page_sleep, (double ms), { return await Module.page.sleep(ms); });
-EM_JS(void, page_present, (const uint8_t* rgb, int w, int h),
-      { Module.page.present(HEAPU8.subarray(rgb, rgb + w * h * 3), w, h); });
+EM_JS(void, page_present, (const uint8_t* rgb, int w, int h), {
+  Module.page.present(HEAPU8.subarray(rgb, rgb + w * h * 3), w, h);
+});
 EM_JS(void, page_state, (int waiting, double frame), { Module.page.state(!!waiting, frame); });
-EM_JS(void, page_play,
-      (const uint8_t* data, int size, int millibel, int separation, int taps, int amiga,
-       int ramping),
-      {
-        Module.page.play(HEAPU8.slice(data, data + size), {
-          volumeMillibel : millibel,
-          separationPercent : separation,
-          filterTaps : taps,
-          amiga : !!amiga,
-          ramping : ramping
-        });
-      });
+EM_JS(void, page_play, (const uint8_t* data, int size, int millibel, int separation, int taps,
+                        int amiga, int ramping), {
+  Module.page.play(HEAPU8.slice(data, data + size), {
+    volumeMillibel : millibel,
+    separationPercent : separation,
+    filterTaps : taps,
+    amiga : !!amiga,
+    ramping : ramping
+  });
+});
 EM_JS(void, page_stop, (), { Module.page.stop(); });
-EM_JS(void, page_stdout, (const uint8_t* data, int size),
-      { Module.page.stdout(HEAPU8.slice(data, data + size)); });
+EM_JS(void, page_stdout, (const uint8_t* data, int size), {
+  Module.page.stdout(HEAPU8.slice(data, data + size));
+});
 EM_JS(void, page_note, (const char* text), { Module.page.note(UTF8ToString(text)); });
 EM_JS(void, page_ended, (int code, int closed), { Module.page.ended(code, !!closed); });
 
@@ -106,9 +106,9 @@ uint64_t WebHost::Service(pc::Machine& machine, uint64_t now, bool idle) {
     idleFrame_.reset();
     waiting_ = false;
   } else if (idle) {
-    if (!idleFrame_)
+    if (!idleFrame_) {
       idleFrame_ = machine.FrameNumber();
-    else if (machine.FrameNumber() > *idleFrame_ && !waiting_) {
+    } else if (machine.FrameNumber() > *idleFrame_ && !waiting_) {
       waiting_ = true;
       if (onWait_) onWait_(machine);
     }

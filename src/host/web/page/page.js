@@ -154,7 +154,10 @@ class Session {
     }
     frameContext.putImageData(this.image, 0, 0);
     show();
-    if (lumo.firstFrameMs === null) lumo.firstFrameMs = performance.now();
+    if (lumo.firstFrameMs === null) {
+      lumo.firstFrameMs = performance.now();
+      registerWorker();
+    }
   }
   state(waiting, frameNumber) {
     if (this.dead) return;
@@ -227,6 +230,7 @@ function showText(what) {
 }
 function toggleText() {
   const shown = textView.classList.toggle('shown');
+  document.body.classList.toggle('text-shown', shown);
   $('show-text').setAttribute('aria-pressed', String(shown));
   stored('lumo.text', shown ? 'on' : 'off');
 }
@@ -386,6 +390,7 @@ async function openPicked() {
 function fail(e) {
   lumo.error = String(e);
   note(String(e));
+  registerWorker();
 }
 
 // --- input ----------------------------------------------------------------------------------
@@ -618,7 +623,12 @@ function keepOffline(base) {
     r.active?.postMessage({ cmd: 'keep-issue', base: base.href });
   }).catch(() => {});
 }
-if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+// Registered once the first picture shows (or the issue could not be read), so that its
+// download of the whole site does not slow down the first visit's start.
+let workerAsked = false;
+function registerWorker() {
+  if (workerAsked || !('serviceWorker' in navigator) || location.protocol === 'file:') return;
+  workerAsked = true;
   navigator.serviceWorker.register('sw.js').catch(() => {});
   navigator.serviceWorker.ready.then(() => { lumo.offlineReady = true; }).catch(() => {});
 }

@@ -1,7 +1,9 @@
 // Makes the page work without a network from its first visit: the site's own files and its
 // issue are kept on install, in a cache named after this build, so that an old build's files
-// never mix with a new one's. The network comes first (an updated site shows at once), what
-// was kept when it does not answer; nothing else is kept, and nothing of other origins.
+// never mix with a new one's (a new build is a new worker, which the browser fetches and
+// installs; the page after it is the new one). The issue's files come from the network while
+// it answers, so that an edited issue shows at once. Nothing else is kept, and nothing of other
+// origins.
 'use strict';
 const VERSION = '@LUMO_SITE_VERSION@';  // filled in by the build: a digest of the site's files
 const CACHE = 'lumo-site-' + VERSION;
@@ -55,14 +57,16 @@ self.addEventListener('fetch', (e) => {
     // The page itself answers under any query (?issue=...).
     const key = e.request.mode === 'navigate' ? new URL('./', self.registration.scope).href
         : url.href;
+    const kept = await cache.match(key);
+    // The site's own files are those of this worker's build: kept ones need no network.
+    const issueFile = ISSUE.some((name) => url.pathname.endsWith('/' + name));
+    if (kept && !issueFile) return kept;
     try {
       const response = await fetch(e.request);
-      // Only what is kept already is brought up to date: the cache never grows here.
-      if (response.ok && e.request.mode !== 'navigate' && (await cache.match(key)))
-        await cache.put(key, response.clone());
+      // An issue's kept file is brought up to date; the cache never grows here.
+      if (response.ok && kept) await cache.put(key, response.clone());
       return response;
     } catch {
-      const kept = await cache.match(key);
       return kept || new Response('not available offline', { status: 504, statusText: 'Offline' });
     }
   })());

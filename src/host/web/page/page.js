@@ -140,7 +140,8 @@ class Session {
   }
   present(rgb, w, h) {
     if (this.dead) return;
-    if (frame.width !== w || frame.height !== h || !this.image) {
+    const resized = frame.width !== w || frame.height !== h;
+    if (resized || !this.image) {
       frame.width = w;
       frame.height = h;
       this.image = frameContext.createImageData(w, h);
@@ -153,7 +154,8 @@ class Session {
       d[j + 3] = 255;
     }
     frameContext.putImageData(this.image, 0, 0);
-    show();
+    if (resized) fit();  // the canvas's own pixels follow the mode's
+    else show();
     if (lumo.firstFrameMs === null) {
       lumo.firstFrameMs = performance.now();
       registerWorker();
@@ -614,6 +616,8 @@ $('help').textContent = touchDevice
   : 'Arrows: move through the contents and turn pages · Enter or a click: open an article · Esc' +
     ' or the right button: back; Esc in the contents ends the reader · a click on the left or' +
     ' right edge turns a page · F or Alt+Enter: fullscreen · Tab: the page\'s buttons';
+soundLine.textContent = touchDevice ? 'Sound starts with your first tap.'
+  : 'Sound starts with your first key or click.';
 music.showState();
 
 // Offline from the first visit: the service worker keeps the site and its issue on install.

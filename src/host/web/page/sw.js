@@ -33,12 +33,11 @@ self.addEventListener('message', (e) => {
     const base = new URL(e.data.base, self.registration.scope);
     if (base.origin !== self.location.origin) return;
     const cache = await caches.open(CACHE);
-    const keep = new Set(SITE.map(own));
+    const site = new Set(SITE.map(own)), issue = ISSUE.map((name) => new URL(name, base).href);
     for (const request of await cache.keys())
-      if (!keep.has(request.url)) await cache.delete(request);
-    await Promise.all(ISSUE.map(async (name) => {
-      const url = new URL(name, base).href;
-      if (keep.has(url)) return;
+      if (!site.has(request.url) && !issue.includes(request.url)) await cache.delete(request);
+    await Promise.all(issue.map(async (url) => {
+      if (site.has(url)) return;
       try {
         const response = await fetch(url);
         if (response.ok) await cache.put(url, response);

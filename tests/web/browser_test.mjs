@@ -41,6 +41,8 @@ const tour = [
   ['key', 'esc'], ['wait'], ['snap', 'back-in-menu'],
   ['click', 'left', 100, 130], ['wait'], ['snap', 'clicked-article'],
   ['click', 'right', 100, 130], ['wait'], ['snap', 'menu-again'],
+  // A click on a blank line of the contents opens nothing, and the contents stay.
+  ['click', 'left', 100, 90], ['wait'], ['snap', 'blank-line-clicked'],
 ];
 
 // By touch on a phone: a tap on the contents' third line, a swipe to the left, the page's Back.
@@ -170,7 +172,9 @@ async function heard() {
 }
 // What a screen reader has at points of the tour: the selected contents line, the article's words.
 const said = { 'menu': 'Jak czytać Lumo — Dr Kursor (selected)',
-               'clicked-article': 'Od września działa "Zielona Linia"' };
+               'menu-moved': 'Wieści z miasta i okolic — Redakcja (selected)',
+               'clicked-article': 'Od września działa "Zielona Linia"',
+               'blank-line-clicked': 'Wieści z miasta i okolic — Redakcja (selected)' };
 
 try {
   const started = Date.now();

@@ -111,7 +111,8 @@ function readPng(file) {
 const { url, call: page, evaluate, until, close, stopServer, startServer } =
   await openPage(site, work, { '/incomplete/': incomplete });
 const keys = { down: ['ArrowDown', 40], up: ['ArrowUp', 38], left: ['ArrowLeft', 37],
-               right: ['ArrowRight', 39], enter: ['Enter', 13], esc: ['Escape', 27], tab: ['Tab', 9] };
+               right: ['ArrowRight', 39], enter: ['Enter', 13], esc: ['Escape', 27], tab: ['Tab', 9],
+               f: ['KeyF', 70] };
 async function key(name, modifiers = 0) {
   const [code, vk] = keys[name];
   // Enter with its text, as a keyboard types it: a focused button takes it as a press.
@@ -222,6 +223,17 @@ try {
   await until('lumo.waiting', 'the program to wait');
   check((await focused()) === 'screen', 'after the button the focus is the reader\'s again');
   await key('down');
+  await until('lumo.waiting', 'the program to wait');
+  await compare('after-next-and-down');
+
+  // Fullscreen by F and by Alt+Enter, out of it by F; the reader's picture stays as it was.
+  const fullscreen = () => evaluate('document.fullscreenElement?.id ?? null');
+  for (const [name, modifiers, want] of [['f', 0, 'stage'], ['f', 0, null], ['enter', 1, 'stage'], ['f', 0, null]]) {
+    await key(name, modifiers);
+    await until(`(document.fullscreenElement?.id ?? null) === ${JSON.stringify(want)}`, 'fullscreen to change')
+      .catch(() => {});
+    check((await fullscreen()) === want, `${name === 'f' ? 'F' : 'Alt+Enter'}: ${want ? 'fullscreen' : 'out of fullscreen'}`);
+  }
   await until('lumo.waiting', 'the program to wait');
   await compare('after-next-and-down');
 

@@ -45,11 +45,13 @@ const tour = [
   ['click', 'left', 100, 90], ['wait'], ['snap', 'blank-line-clicked'],
 ];
 
-// By touch on a phone: a tap on the contents' third line, a swipe to the left, the page's Back.
+// By touch on a phone: a tap on the contents' third line, a swipe to the left, the page's Back,
+// the line again and a two-finger tap (the right button) back.
 const phoneTour = [
   ['wait'], ['click', 'left', 100, 130], ['wait'], ['snap', 'tapped-line-3'],
   ['key', 'right'], ['wait'], ['snap', 'swiped'],
   ['key', 'esc'], ['wait'], ['snap', 'back-by-button'],
+  ['click', 'left', 100, 130], ['wait'], ['click', 'right', 320, 175], ['wait'], ['snap', 'two-finger-tap'],
 ];
 // The page's "next page" button used by the keyboard, then a key for the reader.
 const buttonTour = [['wait'], ['key', 'right'], ['wait'], ['key', 'down'], ['wait'], ['snap', 'after-next-and-down']];
@@ -301,6 +303,13 @@ try {
   await tapButton('back');
   await until('lumo.waiting', 'the contents');
   await compare('back-by-button');
+  await touch(onScreen(before, 100, 130));
+  await until('lumo.waiting', 'the article');
+  const at = onScreen(before, 320, 175);
+  await page('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at, { x: at.x + 60, y: at.y }] });
+  await page('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await until('lumo.waiting', 'the contents');
+  await compare('two-finger-tap');
 } catch (e) {
   check(false, e.message);
 } finally {

@@ -6,21 +6,27 @@ import http from 'node:http';
 import path from 'node:path';
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-                '.wasm': 'application/wasm' };
+                '.wasm': 'application/wasm', '.png': 'image/png',
+                '.webmanifest': 'application/manifest+json' };
 
-// Serves the folder `site` on 127.0.0.1 (a free port); resolves to the server.
-function serve(site) {
+// Serves the folder `site` on 127.0.0.1 (a free port, or `port`); resolves to the server.
+// `mounts` serves other folders at paths of their own ({'/extra/': DIR}).
+function serve(site, port = 0, mounts = {}) {
   const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    const file = path.join(site, name.endsWith('/') ? name + 'index.html' : name);
-    if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+    let name = decodeURIComponent(new URL(req.url, 'http://x').pathname), root = site;
+    for (const [at, dir] of Object.entries(mounts)) {
+      if (name.startsWith(at)) [root, name] = [dir, name.slice(at.length - 1)];
+    }
+    const file = path.join(root, name.endsWith('/') ? name + 'index.html' : name);
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       res.writeHead(404).end();
       return;
     }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                         'Content-Length': fs.statSync(file).size });
     fs.createReadStream(file).pipe(res);
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+  return new Promise((resolve) => server.listen(port, '127.0.0.1', () => resolve(server)));
 }
 
 function findChromium() {
@@ -37,8 +43,8 @@ function findChromium() {
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Opens the page of the folder `site` in a fresh Chromium whose profile lives in `work`.
-export async function openPage(site, work) {
-  const server = await serve(site);
+export async function openPage(site, work, mounts = {}) {
+  let server = await serve(site, 0, mounts);
   const url = `http://127.0.0.1:${server.address().port}/`;
   // The closed network here: nothing that would call out.
   const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -99,5 +105,14 @@ export async function openPage(site, work) {
     server.close();
   }
   await call('Page.enable');
-  return { url, call, evaluate, until, close, pid: browser.pid };
+  // The network gone (the server stopped) and back on the same port.
+  function stopServer() {
+    server.closeAllConnections();
+    return new Promise((resolve) => server.close(resolve));
+  }
+  async function startServer() {
+    const port = new URL(url).port;
+    server = await serve(site, Number(port), mounts);
+  }
+  return { url, call, evaluate, until, close, stopServer, startServer, pid: browser.pid };
 }

@@ -106,8 +106,12 @@ uint64_t WebHost::Service(pc::Machine& machine, uint64_t now, bool idle) {
     idleFrame_.reset();
     waiting_ = false;
   } else if (idle) {
-    if (!idleFrame_) idleFrame_ = machine.FrameNumber();
-    else if (machine.FrameNumber() > *idleFrame_) waiting_ = true;
+    if (!idleFrame_) {
+      idleFrame_ = machine.FrameNumber();
+    } else if (machine.FrameNumber() > *idleFrame_ && !waiting_) {
+      waiting_ = true;
+      if (onWait_) onWait_(machine);
+    }
   }
   page_state(waiting_, static_cast<double>(machine.FrameNumber()));
   return next;

@@ -6,6 +6,7 @@
 //
 // The page's side is the object `Module.page` (page.js); the host calls only it.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ class WebHost : public pc::Host {
 
   // The program's end, for the page to show.
   void Ended(const pc::ProgramEnd& end);
+  // Called each time the program starts to wait with its picture shown, before the page hears
+  // of the wait.
+  void OnWait(std::function<void(pc::Machine&)> watcher) { onWait_ = std::move(watcher); }
 
  private:
   // Hands the page's queued DOM events to the machine; true when there were any.
@@ -45,6 +49,7 @@ class WebHost : public pc::Host {
   // lumo-headless's `wait`: the program is idle with nothing pending, and a frame has shown it.
   std::optional<uint64_t> idleFrame_;
   bool waiting_ = false;
+  std::function<void(pc::Machine&)> onWait_;
 };
 
 }  // namespace webhost

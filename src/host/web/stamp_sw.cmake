@@ -1,0 +1,17 @@
+# cmake -DSITE=DIR -DSW=SOURCE -P stamp_sw.cmake: writes DIR/sw.js from SOURCE with the digest of
+# the site's files as its version, so that a changed site replaces what browsers kept.
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${SITE} ${SITE}/*)
+list(REMOVE_ITEM files sw.js)
+list(SORT files)
+set(all "")
+foreach(f ${files})
+  file(SHA256 ${SITE}/${f} digest)
+  string(APPEND all "${f} ${digest}\n")
+endforeach()
+string(SHA256 version "${all}")
+string(SUBSTRING ${version} 0 16 version)
+file(READ ${SW} text)
+string(REPLACE "@LUMO_SITE_VERSION@" ${version} text "${text}")
+file(WRITE ${SITE}/sw.js.new "${text}")
+file(COPY_FILE ${SITE}/sw.js.new ${SITE}/sw.js ONLY_IF_DIFFERENT)
+file(REMOVE ${SITE}/sw.js.new)

@@ -10,7 +10,7 @@
 #include "frame/entry.h"
 #include "host/sdl/sdl_host.h"
 #include "pc/machine.h"
-#include "util/folder_state.h"
+#include "util/file_watcher.h"
 
 namespace {
 
@@ -158,8 +158,13 @@ int main(int argc, char** argv) {
   options.icon = IconBeside(bin);
 
   if (!DisplayNamed()) return NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
-  util::FolderState seen;
-  if (watch) options.stopWhen = [&] { return util::ReadFolderState(dir, false) != seen; };
+  // The files the reader opens, in any case of their names; nothing else in the folder.
+  util::FileWatcher watcher;
+  auto watchIssue = [&] {
+    watcher.Clear();
+    for (const char* name : {"lumo.prg", "lumo.cfg", "happy.mod"}) watcher.WatchName(dir, name);
+  };
+  if (watch) options.stopWhen = [&] { return watcher.Changed(); };
   sdlhost::SdlHost host(options);
   std::string error;
   if (!host.Open(error)) return NoDisplay(error);
@@ -169,7 +174,7 @@ int main(int argc, char** argv) {
   config.mouseDriver = options.mouseDriver;
   pc::ProgramEnd end;
   for (;;) {
-    seen = util::ReadFolderState(dir, false);
+    if (watch) watchIssue();
     // Checked as this run starts, said when it ends: the program's own message comes first.
     const bool noConfig = !Holds(dir, "lumo.cfg"), noIssue = !HoldsIssue(dir);
     pc::Machine machine(host, config);
@@ -187,8 +192,12 @@ int main(int argc, char** argv) {
                    "lumo: %s has no lumo.prg, the issue file; lumo-issue build makes one from "
                    "an issue's sources\n",
                    dir.c_str());
-    // A message left on the text screen stays in the window until it is answered.
-    if (end.reason == pc::EndReason::Exit && machine.PresentLastScreen()) host.HoldPicture();
+    // A message left on the text screen stays in the window until it is answered, or, when
+    // watching, until the issue changes (put back whole, say).
+    if (end.reason == pc::EndReason::Exit && machine.PresentLastScreen() && host.HoldPicture()) {
+      std::fprintf(stderr, "lumo: %s changed; reading it again\n", dir.c_str());
+      continue;
+    }
     break;
   }
   return end.code;

@@ -123,8 +123,8 @@ int main(int argc, char** argv) {
                  "folder for F12 screenshots and Ctrl+F12 recordings (default: here)");
   bool watch = false;
   app.add_flag("--watch", watch,
-               "start the reader again whenever a file in DIR changes (lumo.prg, lumo.cfg, the "
-               "music): beside an editor and lumo-issue build --watch");
+               "start the reader again whenever lumo.prg, lumo.cfg or happy.mod in DIR changes, "
+               "also after its message: beside an editor and lumo-issue build --watch");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

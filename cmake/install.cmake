@@ -8,9 +8,9 @@ if(TARGET lumo)
   list(PREPEND lumo_programs lumo)
 endif()
 install(TARGETS ${lumo_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The video encoder module, where the programs look for it: ../lib/lumo from their bin/.
+# The video encoder module, where the programs look for it: ../${LUMO_MODULE_DIR} from bin/.
 if(TARGET lumo-video)
-  install(TARGETS lumo-video LIBRARY DESTINATION lib/lumo)
+  install(TARGETS lumo-video LIBRARY DESTINATION ${LUMO_MODULE_DIR})
 endif()
 if(LUMO_INSTALL_ART AND TARGET lumo-art)
   install(TARGETS lumo-art RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

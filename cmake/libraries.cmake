@@ -78,12 +78,22 @@ endif()
 
 # Films of a session, for the hosts. The encoder over FFmpeg is a module that lumo_video loads
 # only when a film is made (src/video/encoder.h says why).
+# It lives beside bin/ in the program's own folder of the architecture's library folder
+# (lib/x86_64-linux-gnu/lumo), where Debian puts a package's private modules: not directly in a
+# folder of lib/, for which the package would run ldconfig on every install for nothing.
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(LUMO_MODULE_DIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/lumo)
+else()
+  set(LUMO_MODULE_DIR lib/lumo)
+endif()
 lumo_library(lumo_video DIRS src/video DEPS lumo_pc lumo_util ${CMAKE_DL_LIBS})
+target_compile_definitions(lumo_video PRIVATE LUMO_MODULE_DIR="${LUMO_MODULE_DIR}")
 if(TARGET PkgConfig::FFMPEG)
   add_library(lumo-video MODULE ${LUMO_ROOT}/src/video/ffmpeg/encoder.cpp
                                 ${LUMO_ROOT}/src/video/picture.cpp)
   set_target_properties(lumo-video PROPERTIES
-    PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/lumo)
+    PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${LUMO_MODULE_DIR})
+  target_compile_definitions(lumo-video PRIVATE LUMO_MODULE_DIR="${LUMO_MODULE_DIR}")
   target_include_directories(lumo-video PRIVATE
     ${CMAKE_BINARY_DIR}/include/lumo_video ${CMAKE_BINARY_DIR}/include/lumo_pc)
   target_link_libraries(lumo-video PRIVATE PkgConfig::FFMPEG)

@@ -47,6 +47,37 @@ done
 dpkg-deb --field "$deb" Depends | grep -q libopenmpt || fail "the package's dependencies lack libopenmpt"
 dpkg-deb -x "$deb" "$tmp/root"
 root=$tmp/root/usr
+# The film encoder is a private module, out of the linker's paths: nothing to run ldconfig for.
+dpkg-deb -e "$deb" "$tmp/control"
+! grep -qs ldconfig "$tmp/control/postinst" "$tmp/control/postrm" "$tmp/control/triggers" ||
+  fail "the package runs ldconfig for its private module"
+modules=$(find "$root/lib" -name '*.so' 2>/dev/null)
+[ -n "$modules" ] || fail "the package lacks the video encoder module"
+# What parses hostile files is built hardened: stack protector, read-only relocations bound at
+# once; the programs also position-independent and with fortified functions (in the module the
+# compiler finds every call safe as it is, so that none needs the checked variant).
+for f in "$root"/bin/* $modules; do
+  name=${f#"$tmp/root"}
+  program=0
+  [[ $f == */bin/* ]] && program=1
+  if command -v hardening-check >/dev/null; then
+    out=$(hardening-check "$f" 2>&1 || true)
+    checks=("Stack protected" "Read-only relocations" "Immediate binding")
+    [ $program = 1 ] && checks+=("Position Independent Executable" "Fortify Source functions")
+    for want in "${checks[@]}"; do
+      grep -q "$want: yes" <<<"$out" || fail "$name: $(grep "$want:" <<<"$out" || echo "$want: ?")"
+    done
+  else
+    symbols=$(readelf --dyn-syms -W "$f")
+    grep -q ' __stack_chk_fail' <<<"$symbols" || fail "$name is built without a stack protector"
+    readelf -lW "$f" | grep -q GNU_RELRO || fail "$name has no read-only relocations"
+    readelf -dW "$f" | grep -qE 'BIND_NOW|FLAGS_1.*NOW' || fail "$name is not bound at once"
+    [ $program = 0 ] || grep -qE ' __[a-z0-9_]+_chk(@| |$)' <<<"$symbols" ||
+      fail "$name is built without _FORTIFY_SOURCE"
+    [ $program = 0 ] || readelf -hW "$f" | grep -q 'Type: *DYN' ||
+      fail "$name is not position-independent"
+  fi
+done
 "$root/bin/lumo-issue" verify "$root/share/lumo/sample-issue/lumo.prg" >/dev/null ||
   fail "the packaged lumo-issue does not verify the packaged sample"
 "$root/bin/lumo-headless" --dir "$root/share/lumo/sample-issue" --script "$tour" --max-seconds 120 ||

@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
     options.dir = dir;
     if (scriptOption->count() > 0) {
       std::string text = ReadScript(scriptPath);
+      options.scriptFile = scriptPath;
       try {
         options.script = headless::ParseScript(text);
       } catch (const headless::ScriptError& e) {

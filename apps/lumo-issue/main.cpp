@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
                   "read files outside the manifest's folder (absolute paths, \"..\", links out)");
   bool watch = false;
   build->add_flag("--watch", watch,
-                  "build again whenever a file in the manifest's folder changes; a failed build "
-                  "keeps the last good file (Ctrl-C ends)");
+                  "build again whenever a file the build reads (or looks for) changes; a failed "
+                  "build keeps the last good file (Ctrl-C ends)");
 
   std::string verifyFile;
   CLI::App* verify = app.add_subcommand(

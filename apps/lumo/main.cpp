@@ -11,7 +11,7 @@
 #include "host/sdl/sdl_host.h"
 #include "pc/machine.h"
 #include "startup/entry.h"
-#include "util/folder_state.h"
+#include "util/file_watcher.h"
 
 namespace {
 
@@ -123,8 +123,8 @@ int main(int argc, char** argv) {
                  "folder for F12 screenshots and Ctrl+F12 recordings (default: here)");
   bool watch = false;
   app.add_flag("--watch", watch,
-               "start the reader again whenever a file in DIR changes (lumo.prg, lumo.cfg, the "
-               "music): beside an editor and lumo-issue build --watch");
+               "start the reader again whenever lumo.prg, lumo.cfg or happy.mod in DIR changes, "
+               "also after its message: beside an editor and lumo-issue build --watch");
   if (std::optional<int> code = cli::Parse(app, argc, argv)) return *code;
   std::error_code binError;
   const std::filesystem::path bin =
@@ -144,8 +144,13 @@ int main(int argc, char** argv) {
   options.icon = IconBeside(bin);
 
   if (!DisplayNamed()) return NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
-  util::FolderState seen;
-  if (watch) options.stopWhen = [&] { return util::ReadFolderState(dir, false) != seen; };
+  // The files the reader opens, in any case of their names; nothing else in the folder.
+  util::FileWatcher watcher;
+  auto watchIssue = [&] {
+    watcher.Clear();
+    for (const char* name : {"lumo.prg", "lumo.cfg", "happy.mod"}) watcher.WatchName(dir, name);
+  };
+  if (watch) options.stopWhen = [&] { return watcher.Changed(); };
   sdlhost::SdlHost host(options);
   std::string error;
   if (!host.Open(error)) return NoDisplay(error);
@@ -155,7 +160,7 @@ int main(int argc, char** argv) {
   config.mouseDriver = options.mouseDriver;
   pc::ProgramEnd end;
   for (;;) {
-    seen = util::ReadFolderState(dir, false);
+    if (watch) watchIssue();
     // Checked as this run starts, said when it ends: the program's own message comes first.
     const bool noConfig = !Holds(dir, "lumo.cfg"), noIssue = !HoldsIssue(dir);
     pc::Machine machine(host, config);
@@ -171,8 +176,12 @@ int main(int argc, char** argv) {
       cli::PrintError("lumo", dir +
                                   " has no lumo.prg, the issue file; lumo-issue build makes one "
                                   "from an issue's sources");
-    // A message left on the text screen stays in the window until it is answered.
-    if (end.reason == pc::EndReason::Exit && machine.PresentLastScreen()) host.HoldPicture();
+    // A message left on the text screen stays in the window until it is answered, or, when
+    // watching, until the issue changes (put back whole, say).
+    if (end.reason == pc::EndReason::Exit && machine.PresentLastScreen() && host.HoldPicture()) {
+      cli::PrintError("lumo", dir + " changed; reading it again");
+      continue;
+    }
     break;
   }
   return end.code;

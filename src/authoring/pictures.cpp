@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "util/input_file.h"
+
 namespace authoring {
 namespace {
 
@@ -183,6 +185,7 @@ std::vector<uint8_t> ConvertPicture(const fs::path& source, const ConvertOptions
 
   std::vector<PictureSource> sources;
   if (fs::is_directory(source)) {
+    util::NoteFolderListed(source);  // a picture added to it changes the build
     std::vector<fs::path> files;
     for (const fs::directory_entry& e : fs::directory_iterator(source))
       if (e.is_regular_file() && IsPng(e.path())) files.push_back(e.path());

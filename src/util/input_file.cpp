@@ -25,6 +25,16 @@ std::string Limit(uint64_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
+FileStamp StampOf(const struct stat& s) {
+  return {true,
+          static_cast<unsigned>(s.st_mode & S_IFMT),
+          static_cast<uint64_t>(s.st_dev),
+          static_cast<uint64_t>(s.st_ino),
+          static_cast<uint64_t>(s.st_size),
+          int64_t{s.st_mtim.tv_sec} * 1'000'000'000 + s.st_mtim.tv_nsec,
+          int64_t{s.st_ctim.tv_sec} * 1'000'000'000 + s.st_ctim.tv_nsec};
+}
+
 }  // namespace
 
 const char* FileKind(unsigned mode) {
@@ -47,16 +57,21 @@ std::vector<uint8_t> ReadRegularFile(const fs::path& path, uint64_t limit,
   };
   // Not blocking: opening a FIFO would wait for a writer.
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) throw fail(std::string("cannot read: ") + std::strerror(errno));
+  if (fd < 0) {
+    const int error = errno;
+    for (InputLog* log = activeLog; log; log = log->Outer()) log->Note(path, StampOf(path));
+    throw fail(std::string("cannot read: ") + std::strerror(error));
+  }
   struct Close {
     int fd;
     ~Close() { close(fd); }
   } closer{fd};
   struct stat s {};
   if (fstat(fd, &s) != 0) throw fail(std::string("cannot read: ") + std::strerror(errno));
-  if (!S_ISREG(s.st_mode)) throw fail(std::string("not a regular file (") + FileKind(s.st_mode) + ")");
+  for (InputLog* log = activeLog; log; log = log->Outer()) log->Note(path, StampOf(s));
+  if (!S_ISREG(s.st_mode))
+    throw fail(std::string("not a regular file (") + FileKind(s.st_mode) + ")");
   if (static_cast<uint64_t>(s.st_size) > limit) throw tooLarge(static_cast<uint64_t>(s.st_size));
-  if (activeLog) activeLog->Note(s.st_dev, s.st_ino);
 
   std::vector<uint8_t> bytes(static_cast<size_t>(s.st_size));
   size_t done = 0;
@@ -81,13 +96,33 @@ std::vector<uint8_t> ReadRegularFile(const fs::path& path, uint64_t limit,
 InputLog::InputLog() : outer_(activeLog) { activeLog = this; }
 InputLog::~InputLog() { activeLog = outer_; }
 
-void InputLog::Note(uint64_t device, uint64_t inode) { files_.emplace_back(device, inode); }
+void InputLog::Note(const fs::path& path, const FileStamp& stamp) {
+  reads_.push_back({path, stamp});
+}
+
+void InputLog::NoteFolder(const fs::path& path, const FileStamp& stamp) {
+  folders_.push_back({path, stamp});
+}
 
 bool InputLog::Holds(const fs::path& path) const {
+  const FileStamp s = StampOf(path);
+  if (!s.exists) return false;
+  return std::any_of(reads_.begin(), reads_.end(), [&](const Read& r) {
+    return r.stamp.exists && S_ISREG(r.stamp.type) && r.stamp.device == s.device &&
+           r.stamp.inode == s.inode;
+  });
+}
+
+FileStamp StampOf(const fs::path& path) {
   struct stat s {};
-  if (stat(path.c_str(), &s) != 0) return false;
-  return std::find(files_.begin(), files_.end(),
-                   std::pair<uint64_t, uint64_t>(s.st_dev, s.st_ino)) != files_.end();
+  if (stat(path.c_str(), &s) != 0) return {};
+  return StampOf(s);
+}
+
+void NoteFolderListed(const fs::path& folder) {
+  if (!activeLog) return;
+  const FileStamp stamp = StampOf(folder);
+  for (InputLog* log = activeLog; log; log = log->Outer()) log->NoteFolder(folder, stamp);
 }
 
 bool ResolvesInside(const fs::path& folder, const fs::path& path) {

@@ -1,8 +1,8 @@
 #pragma once
 // Between VideoWriter and its encoder. The encoder, over FFmpeg's libraries, is a module of its
-// own (lib/lumo/lumo-video.so beside the programs' bin/), loaded only when a film is made: those
-// libraries bring a hundred more with them, which every other run would pay for in start-up
-// time and memory.
+// own (lib/<architecture>/lumo/lumo-video.so beside the programs' bin/), loaded only when a
+// film is made: those libraries bring a hundred more with them, which every other run would pay
+// for in start-up time and memory.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -27,7 +27,10 @@ using OpenEncoderFn = Encoder* (*)(const std::filesystem::path& target,
                                    const Settings& settings);
 // Named with the interface's version, so that a module of another build is not mistaken for one.
 inline constexpr const char* kOpenEncoderSymbol = "lumo_video_open_encoder_1";
+#ifndef LUMO_MODULE_DIR
+#define LUMO_MODULE_DIR "lib/lumo"  // the build says where, beside bin/
+#endif
 inline constexpr const char* kModulePath =
-    "../lib/lumo/lumo-video.so";  // from the program's folder
+    "../" LUMO_MODULE_DIR "/lumo-video.so";  // from the program's folder
 
 }  // namespace video

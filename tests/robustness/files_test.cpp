@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -455,13 +456,15 @@ TEST(FilesAndPaths, HeadlessOutputsGoThroughTheAtomicWriter) {
   WriteText(dir / "sound.wav.tmp", "mine");
   fs::create_symlink("../outside.txt", dir / "frames/frame-000001.png.tmp");
   // And what a killed run left.
-  for (const std::string name : {".trace.txt.lumo-", "frames/.frame-000007.png.lumo-"}) {
+  for (const std::string name :
+       {".trace.txt.lumo-", "frames/.frame-000007.png.lumo-", "films/.film.mkv.lumo-"}) {
+    fs::create_directories((dir / name).parent_path());  // films/: a folder no other output sweeps
     WriteText(dir / (name + kDeadPid + "-a1b2c3"), "half");
     ASSERT_TRUE(util::MarkAsTemporary(dir / (name + kDeadPid + "-a1b2c3")));
   }
   auto r = RunTool("lumo-headless",
                    {"--dir", "issue", "--script", "quit.script", "--trace", "trace.txt", "--audio",
-                    "sound.wav", "--record", "frames"},
+                    "sound.wav", "--record", "frames", "--video", "films/film.mkv"},
                    dir.path());
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(ReadBytes(dir / "outside.txt"), Bytes({'k', 'e', 'e', 'p'}));
@@ -470,8 +473,70 @@ TEST(FilesAndPaths, HeadlessOutputsGoThroughTheAtomicWriter) {
   EXPECT_GT(fs::file_size(dir / "trace.txt"), 0u);
   EXPECT_GT(fs::file_size(dir / "sound.wav"), 44u);
   EXPECT_TRUE(fs::exists(dir / "frames/frame-000001.png"));
+  EXPECT_GT(fs::file_size(dir / "films/film.mkv"), 0u);
   for (const auto& e : fs::recursive_directory_iterator(dir.path()))
     EXPECT_FALSE(util::IsTemporaryName(e.path().filename().string())) << e.path();
+}
+
+// An output never replaces what the run reads, nor another output: refused before anything runs.
+TEST(FilesAndPaths, HeadlessRefusesOutputsThatAreInputsOrEachOther) {
+  TempDir dir;
+  fs::create_directory(dir / "issue");
+  testing_support::MakeReaderFolder(dir / "issue");
+  fs::rename(dir / "issue/lumo.cfg", dir / "issue/LUMO.CFG");  // the reader opens any case
+  WriteText(dir / "issue/happy.mod", "mod");
+  WriteText(dir / "quit.script", "wait\nkey esc\n");
+  WriteText(dir / "snap.script", "wait\nsnap s.png\nsnap s.png\nkey esc\n");
+  fs::create_symlink("quit.script", dir / "script.link");
+  fs::create_hard_link(dir / "issue/lumo.prg", dir / "hard.prg");
+  fs::create_directory(dir / "frames");
+  auto contents = [&] {
+    std::vector<std::pair<std::string, Bytes>> all;
+    for (const std::string& f : Tree(dir.path()))
+      if (fs::is_regular_file(dir / f)) all.emplace_back(f, ReadBytes(dir / f));
+    return all;
+  };
+  const auto before = contents();
+  const std::vector<std::string> treeBefore = Tree(dir.path());
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--audio", "issue/happy.mod"}, "--audio issue/happy.mod: is the issue's happy.mod"},
+      {{"--trace", "issue/lumo.prg"}, "is the issue's lumo.prg, which the run reads"},
+      {{"--trace", "issue/LUMO.CFG"}, "is the issue's lumo.cfg"},
+      {{"--trace", "issue/lumo.cfg"}, "would become one of the issue's files"},
+      {{"--trace", "quit.script"}, "--trace quit.script: is the --script file"},
+      {{"--audio", "script.link"}, "is the --script file"},
+      {{"--video", "hard.prg"}, "is the issue's lumo.prg"},
+      {{"--video", "a.mkv", "--trace", "a.mkv"}, "--video a.mkv: is also the --trace output"},
+      {{"--trace", "t.txt", "--audio", "./t.txt"}, "--audio ./t.txt: is also the --trace output"},
+      {{"--record", "frames", "--trace", "frames/frame-000002.png"}, "is a frame --record writes"},
+      {{"--script", "snap.script", "--snapshots", "frames", "--audio", "frames/s.png"},
+       "snap frames/s.png: is also the --audio output"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args{"--dir", "issue"};
+    if (std::find(c.args.begin(), c.args.end(), "--script") == c.args.end())
+      args.insert(args.end(), {"--script", "quit.script"});
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = RunTool("lumo-headless", args, dir.path());
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
+    EXPECT_TRUE(Contains(r.err, "nothing run")) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_EQ(Tree(dir.path()), treeBefore);
+    EXPECT_EQ(contents(), before);
+  }
+  // The same snapshot twice is one output, and outputs beside the inputs are fine.
+  auto r = RunTool("lumo-headless",
+                   {"--dir", "issue", "--script", "snap.script", "--snapshots", "issue", "--trace",
+                    "issue/trace.txt"},
+                   dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir / "issue/s.png"));
+  EXPECT_TRUE(fs::exists(dir / "issue/trace.txt"));
 }
 
 TEST(FilesAndPaths, HeadlessMessagesEscapeWhatTheyQuote) {

@@ -1,6 +1,7 @@
 #if LUMO_HAVE_SDL
 // The desktop reader for real, in a window on a private X server, against lumo-headless.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <regex>
@@ -245,6 +246,39 @@ TEST_F(DesktopTest, WithoutASoundDeviceSaysSoInOneLine) {
   ASSERT_TRUE(d.RequestClose());
   EXPECT_TRUE(d.Wait(20s));
   EXPECT_EQ(d.Stderr(), "lumo: no sound device; reading without music\n");
+}
+
+// Watching, a message held for a broken issue is no end: the issue put back whole is read
+// again, whether its program file was missing or a FIFO stood in its place.
+TEST_F(DesktopTest, WatchReadsTheIssueAgainWhenItIsWholeWhileAMessageIsHeld) {
+  for (bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "a FIFO for lumo.prg" : "no lumo.prg");
+    TempDir dir, aside;
+    authoring::WriteDemoIssue(dir.path(), false);
+    fs::rename(dir / "lumo.prg", aside / "lumo.prg");
+    if (fifo) {
+      ASSERT_EQ(mkfifo((dir / "lumo.prg").c_str(), 0644), 0);
+    }
+    Desktop d(x_, scratch_.path());
+    std::string why;
+    ASSERT_TRUE(d.Start(dir.path(), {"--mute", "--scale", "1", "--watch"}, why)) << why;
+    auto within30s = [](const std::function<bool()>& done) {
+      for (auto end = std::chrono::steady_clock::now() + 30s;
+           std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(50ms))
+        if (done()) return true;
+      return false;
+    };
+    // The program's message: it has ended, and the window holds its screen.
+    ASSERT_TRUE(within30s([&] { return !d.Stdout().empty(); })) << d.Stderr();
+    fs::remove(dir / "lumo.prg");
+    fs::rename(aside / "lumo.prg", dir / "lumo.prg");
+    EXPECT_TRUE(within30s([&] {
+      return d.Stderr().find("changed; reading it again") != std::string::npos;
+    })) << d.Stderr();
+    EXPECT_FALSE(d.Wait(0s)) << "the reader ended";
+    ASSERT_TRUE(d.RequestClose());
+    EXPECT_EQ(d.Wait(20s), std::optional<int>(0));
+  }
 }
 
 // Fullscreen on an X server without a window manager: the window covers the screen with the

@@ -1,11 +1,15 @@
 #include "host/headless/headless_host.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "pc/interrupts.h"
 #include "pc/module_decoder.h"
@@ -29,7 +33,118 @@ void PrepareFolder(const fs::path& dir, const std::string& what) {
   util::RemoveStaleTemporaries(dir);
 }
 
+// The files of the issue's folder the reader opens, by the names it gives in any case.
+constexpr const char* kIssueFiles[] = {"lumo.prg", "lumo.cfg", "happy.mod"};
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// What a path names: the file it reaches (links followed), or, when there is none, the name a
+// file would be made under in its folder (itself by its path when it is missing too).
+struct Identity {
+  bool exists = false;
+  uint64_t device = 0, inode = 0;  // of the file, else of its folder
+  std::string name;                // in that folder, when the file is not there
+  bool operator==(const Identity&) const = default;
+};
+
+Identity IdentityOf(const fs::path& path) {
+  struct stat s {};
+  if (stat(path.c_str(), &s) == 0) return {true, s.st_dev, s.st_ino, ""};
+  Identity id;
+  id.name = path.filename().string();
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  if (stat(folder.c_str(), &s) == 0) {
+    id.device = s.st_dev;
+    id.inode = s.st_ino;
+  } else {
+    id.name = fs::absolute(path).lexically_normal().string();
+  }
+  return id;
+}
+
+// Whether `path` lies directly in the folder `folder` (an Identity of one that exists) under a
+// name for which `named` holds.
+template <typename Named>
+bool InFolder(const fs::path& path, const Identity& folder, Named named) {
+  if (!folder.exists || !named(path.filename().string())) return false;
+  Identity parent = IdentityOf(path.parent_path().empty() ? fs::path(".") : path.parent_path());
+  return parent.exists && parent.device == folder.device && parent.inode == folder.inode;
+}
+
+bool IsRecordName(const std::string& name) {
+  // frame-NNNNNN.png, six digits or more
+  if (name.size() < 16 || name.compare(0, 6, "frame-") != 0 ||
+      name.compare(name.size() - 4, 4, ".png") != 0)
+    return false;
+  return std::all_of(name.begin() + 6, name.end() - 4, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
+
+void HeadlessHost::CheckOutputsApart() const {
+  // What the run reads: the issue's files, in any case, and the script.
+  struct Input {
+    std::string what;
+    Identity id;
+  };
+  std::vector<Input> inputs;
+  const Identity dir = IdentityOf(options_.dir);
+  if (DIR* d = opendir(options_.dir.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string lower = Lower(e->d_name);
+      for (const char* name : kIssueFiles) {
+        if (lower != name) continue;
+        Identity id = IdentityOf(options_.dir / e->d_name);
+        if (id.exists) inputs.push_back({std::string("the issue's ") + name, id});
+      }
+    }
+    closedir(d);
+  }
+  if (options_.scriptFile)
+    inputs.push_back({"the --script file", IdentityOf(*options_.scriptFile)});
+
+  std::vector<std::pair<std::string, fs::path>> outputs;
+  if (options_.trace) outputs.emplace_back("--trace", *options_.trace);
+  if (options_.audio) outputs.emplace_back("--audio", *options_.audio);
+  if (options_.video) outputs.emplace_back("--video", *options_.video);
+  for (const Command& c : options_.script.commands)
+    if (c.op == Op::Snap) outputs.emplace_back("snap", options_.snapshots / c.file);
+  const Identity frames = options_.record ? IdentityOf(*options_.record) : Identity{};
+
+  auto refuse = [](const std::string& what, const fs::path& path, const std::string& why) {
+    throw UsageError(what + " " + path.string() + ": " + why + "; nothing run");
+  };
+  std::vector<std::pair<std::string, Identity>> seen;
+  for (const auto& [what, path] : outputs) {
+    const Identity id = IdentityOf(path);
+    for (const Input& in : inputs)
+      if (in.id == id) refuse(what, path, "is " + in.what + ", which the run reads");
+    // One the reader would open in the next run.
+    if (!id.exists && InFolder(path, dir, [](const std::string& name) {
+          return std::find(std::begin(kIssueFiles), std::end(kIssueFiles), Lower(name)) !=
+                 std::end(kIssueFiles);
+        }))
+      refuse(what, path, "would become one of the issue's files");
+    if (InFolder(path, frames, IsRecordName)) refuse(what, path, "is a frame --record writes");
+    bool again = false;
+    for (const auto& [other, otherId] : seen) {
+      if (otherId != id) continue;
+      // A script may take the same snapshot twice; no other output may share a file.
+      if (what == "snap" && other == "snap") {
+        again = true;
+        continue;
+      }
+      refuse(what, path, "is also the " + other + " output");
+    }
+    if (!again) seen.emplace_back(what, id);
+  }
+  if (options_.scriptFile && InFolder(*options_.scriptFile, frames, IsRecordName))
+    refuse("--script", *options_.scriptFile, "is a frame --record writes");
+}
 
 HeadlessHost::HeadlessHost(Options options, std::FILE* out, std::FILE* err)
     : options_(std::move(options)), out_(out), err_(err) {}
@@ -51,6 +166,7 @@ void HeadlessHost::Prepare() {
                        ": a mouse command, but --no-mouse runs the machine without a mouse driver");
     }
   }
+  CheckOutputsApart();
   if (options_.record) PrepareFolder(*options_.record, "--record");
   if (options_.snapshotsGiven || options_.script.Snaps()) {
     PrepareFolder(options_.snapshots, "--snapshots");
@@ -85,6 +201,7 @@ void HeadlessHost::Prepare() {
     settings.rateDen = pc::VgaTiming::kDotsPerLine * pc::VgaTiming::kLinesPerFrame;
     settings.audioRate = AudioRate();
     try {
+      util::RemoveStaleTemporariesBeside(path);
       video_ = std::make_unique<video::VideoWriter>(path, settings);
     } catch (const std::runtime_error& e) {
       throw UsageError(std::string("--video ") + e.what());
@@ -109,7 +226,7 @@ int HeadlessHost::Run(const ProgramMain& program) {
   FinishSound(machine);
   if (end.reason == pc::EndReason::Exit && !failure_) {
     try {
-      machine.PresentLastScreen();  // a message left on the text screen
+      machine.PresentLastScreen();     // a message left on the text screen
     } catch (const pc::ProgramEnd&) {  // --record could not write it: failure_ says so
     }
   }

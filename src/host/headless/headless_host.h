@@ -36,7 +36,8 @@ inline constexpr uint64_t kNsPerSecond = 1'000'000'000;
 struct Options {
   std::filesystem::path dir = ".";  // the program's current folder
   Script script;
-  std::filesystem::path snapshots = ".";        // where `snap` writes
+  std::optional<std::filesystem::path> scriptFile;  // where `script` was read from: an input
+  std::filesystem::path snapshots = ".";            // where `snap` writes
   bool snapshotsGiven = false;                  // checked even when the script takes no snapshot
   std::optional<std::filesystem::path> record;  // every frame as frame-NNNNNN.png
   std::optional<std::filesystem::path> trace;   // one line a software interrupt
@@ -83,13 +84,13 @@ class HeadlessHost : public pc::Host {
   // A WAV file takes the sound whenever it comes; a film interleaves it with the frames.
   bool TakesAudioOnAnyThread() const override { return video_ == nullptr; }
   // Only --record, --video and a script that takes snapshots look at them.
-  bool WantsPictures() const override {
-    return options_.record || video_ != nullptr || snaps_;
-  }
+  bool WantsPictures() const override { return options_.record || video_ != nullptr || snaps_; }
 
   static std::string RecordName(uint64_t frameNumber);  // "frame-000001.png"
 
  private:
+  // Refuses an output that is one of the run's inputs or another of its outputs.
+  void CheckOutputsApart() const;
   void Snap(pc::Machine& m, const Command& c);
   // Ends the run with kExitRunFailed after `message`. Does not return.
   [[noreturn]] void Fail(pc::Machine& m, const std::string& message);

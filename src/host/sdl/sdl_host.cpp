@@ -242,8 +242,9 @@ uint64_t SdlHost::Sync(uint64_t now, uint64_t until) {
     uint64_t wake = target;
     if (drawPending_) wake = std::min(wake, lastDrawWall_ + presentIntervalNs_);
     uint64_t waitNs = wake > wall ? wake - wall : 0;
-    const uint64_t most = options_.stopWhen ? 250 : 1000;  // a stopWhen is asked in time
-    int ms = static_cast<int>(std::min<uint64_t>((waitNs + 999'999) / 1'000'000, most));
+    // At least once a second, which is also how often a stopWhen is asked: each wake-up of an
+    // idle window costs more than the question.
+    int ms = static_cast<int>(std::min<uint64_t>((waitNs + 999'999) / 1'000'000, 1000));
     SDL_Event e;
     int got = SDL_WaitEventTimeout(&e, std::max(ms, 1));
     // A wait that timed out saw nothing arrive: as good as a fresh look for Service.

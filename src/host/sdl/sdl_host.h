@@ -51,8 +51,9 @@ class SdlHost : public pc::Host {
   bool Open(std::string& error);
 
   // After the program's end with a message on its screen: keeps the last picture in the
-  // window, as a DOS screen kept it, until a key, a click or closing the window.
-  void HoldPicture();
+  // window, as a DOS screen kept it, until a key, a click or closing the window (false), or
+  // until stopWhen, asked about once a second, wants the program run again (true).
+  bool HoldPicture();
 
   void Present(const pc::Frame& frame) override;
   uint64_t Service(pc::Machine& machine, uint64_t now, bool idle) override;

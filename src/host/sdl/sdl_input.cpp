@@ -140,24 +140,37 @@ void SdlHost::Handle(pc::Machine& machine, const SDL_Event& e, uint64_t now) {
   }
 }
 
-void SdlHost::HoldPicture() {
+bool SdlHost::HoldPicture() {
   // Input from before the picture came is not an answer to it.
   events_.clear();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEBUTTONUP);
   ShowCursor(true);
   Draw(WallNow());
   SDL_Event e;
-  while (SDL_WaitEvent(&e)) {
+  uint64_t asked = WallNow();
+  for (;;) {
+    if (!options_.stopWhen) {
+      if (!SDL_WaitEvent(&e)) return false;
+    } else {
+      // Asked once a second, however busy the mouse keeps the window.
+      const bool got = SDL_WaitEventTimeout(&e, 1000) == 1;
+      const uint64_t wall = WallNow();
+      if (!got || wall - asked >= 1'000'000'000) {
+        asked = wall;
+        if (options_.stopWhen()) return true;
+      }
+      if (!got) continue;
+    }
     switch (e.type) {
       case SDL_KEYDOWN:
         if (e.key.repeat || HostKey(e.key.keysym.scancode, e.key.keysym.mod)) {
           Draw(WallNow());
           break;
         }
-        return;
+        return false;
       case SDL_QUIT:
       case SDL_MOUSEBUTTONDOWN:
-        return;
+        return false;
       case SDL_RENDER_DEVICE_RESET:
         native_ = prescaled_ = nullptr;
         nativeSize_ = prescaledSize_ = {};

@@ -103,3 +103,10 @@ if(NOT EMSCRIPTEN)
   list(APPEND LUMO_EXCLUDE src/host/web/web_host.cpp)
 endif()
 lumo_library(lumo_host_web DIRS src/host/web DEPS lumo_pc lumo_host_common)
+
+# Sessions, for the apps only: input logs, their replay, and the reader's position, read from the
+# program's data (so above the program) and played through any host.
+if(NOT EMSCRIPTEN)
+  lumo_library(lumo_session DIRS src/session DEPS lumo_program lumo_util PkgConfig::NETTLE
+    PkgConfig::ISAL)
+endif()

@@ -223,11 +223,13 @@ Resident* Machine::ResidentAt(uint8_t vector) {
 }
 
 void Machine::PushScanCode(uint8_t byte) {
+  if (inputObserver) inputObserver(now_, Input{false, byte, 0, 0, 0, timedService_});
   keyboard_.Push(byte, now_);
   irqCheck_ = true;
 }
 
 void Machine::SetMouse(int x, int y, uint8_t buttons) {
+  if (inputObserver) inputObserver(now_, Input{true, 0, x, y, buttons, timedService_});
   if (mouse_ && mouse_->Set(x, y, buttons)) inputSinceIdle_ = true;
 }
 
@@ -320,7 +322,9 @@ void Machine::CatchUp() {
       StartFrame();
     } else {
       // The host has input due before the next frame (a key release, say): hand it over now.
+      timedService_ = true;
       SetHostNext(host_.Service(*this, now_, WaitingForInput()));
+      timedService_ = false;
       CheckQuit();
     }
     UpdateDeadline();

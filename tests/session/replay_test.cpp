@@ -1,0 +1,90 @@
+// A run's input log played again gives the run again: the same frames, trace and sound; and a
+// log of the first part of a run, played with the rest of its script, the same frames as the
+// whole run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/support.h"
+
+namespace {
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+const fs::path kSample = fs::path(LUMO_BIN_DIR).parent_path() / "sample-issue";
+const fs::path kTour = fs::path(LUMO_SOURCE_DIR) / "tests" / "golden" / "tour.script";
+
+struct Run {
+  CommandResult result;
+  fs::path out;
+};
+
+// lumo-headless on the sample with `args`, its frames, trace and sound into `out`.
+CommandResult Headless(const fs::path& out, std::vector<std::string> args) {
+  fs::create_directories(out);
+  std::vector<std::string> all = {
+      "--dir",   kSample.string(),         "--record", (out / "frames").string(),
+      "--trace", (out / "trace").string(), "--audio",  (out / "sound.wav").string()};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunTool("lumo-headless", all);
+}
+
+void ExpectSameFrames(const fs::path& a, const fs::path& b, size_t from = 0) {
+  const auto ta = Tree(a), tb = Tree(b);
+  ASSERT_EQ(ta, tb);
+  ASSERT_GT(ta.size(), from);
+  for (size_t i = from; i < ta.size(); ++i)
+    ASSERT_EQ(ReadBytes(a / ta[i]), ReadBytes(b / tb[i])) << ta[i];
+}
+
+TEST(Replay, ALoggedTourPlayedAgainGivesTheSameFramesTraceAndSound) {
+  TempDir dir;
+  const CommandResult first =
+      Headless(dir / "first", {"--script", kTour.string(), "--log", (dir / "tour.log").string()});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  const CommandResult again = Headless(dir / "again", {"--replay", (dir / "tour.log").string()});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.out, first.out);
+  EXPECT_EQ(again.err, first.err);
+  ExpectSameFrames(dir / "first" / "frames", dir / "again" / "frames");
+  EXPECT_EQ(ReadBytes(dir / "again" / "trace"), ReadBytes(dir / "first" / "trace"));
+  EXPECT_EQ(ReadBytes(dir / "again" / "sound.wav"), ReadBytes(dir / "first" / "sound.wav"));
+}
+
+TEST(Replay, ALogOfARunsStartGoesOnWithTheRestOfItsScript) {
+  // Into the second article and out, then the end: cut after a key, the rest begins with a wait.
+  const std::string start = "wait\nkey down\nwait\nkey enter\nwait\nkey right\nwait\nkey esc\n";
+  const std::string rest =
+      "wait\nkey down\nwait\nkey enter\nwait\nkey right\nwait\nkey esc\n"
+      "wait\nkey esc\n";
+  TempDir dir;
+  WriteText(dir / "whole.script", start + rest);
+  WriteText(dir / "start.script", start + "close\n");
+  WriteText(dir / "rest.script", rest);
+  const CommandResult whole =
+      Headless(dir / "whole", {"--script", (dir / "whole.script").string()});
+  ASSERT_EQ(whole.exitCode, 0) << whole.err;
+  const CommandResult cut = Headless(dir / "cut", {"--script", (dir / "start.script").string(),
+                                                   "--log", (dir / "s.log").string()});
+  ASSERT_EQ(cut.exitCode, 0) << cut.err;
+  const CommandResult resumed =
+      Headless(dir / "resumed",
+               {"--replay", (dir / "s.log").string(), "--script", (dir / "rest.script").string()});
+  ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+  ExpectSameFrames(dir / "whole" / "frames", dir / "resumed" / "frames");
+  EXPECT_EQ(ReadBytes(dir / "resumed" / "trace"), ReadBytes(dir / "whole" / "trace"));
+}
+
+TEST(Replay, ABadLogIsRefusedWithOneLineAndNothingRuns) {
+  TempDir dir;
+  WriteText(dir / "bad.log", "not a log at all");
+  const CommandResult r = Headless(dir / "out", {"--replay", (dir / "bad.log").string()});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("not a session log"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+}  // namespace

@@ -1,15 +1,22 @@
 // lumo: the reader in a desktop window.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "frame/entry.h"
 #include "host/sdl/sdl_host.h"
 #include "pc/machine.h"
+#include "session/session.h"
 #include "util/folder_state.h"
 
 namespace {
@@ -86,6 +93,47 @@ std::filesystem::path DefaultIssue(const std::filesystem::path& bin) {
   return ".";
 }
 
+// Where the session logs live: $XDG_STATE_HOME/lumo/sessions, by default under
+// ~/.local/state. Empty when there is no such place.
+std::filesystem::path SessionsFolder() {
+  std::filesystem::path base;
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
+    base = state;
+  } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
+    base = std::filesystem::path(home) / ".local" / "state";
+  } else {
+    return {};
+  }
+  const std::filesystem::path dir = base / "lumo" / "sessions";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return {};
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+  return dir;
+}
+
+// The session log of this window on the issue in `dir`: one per issue folder, named by a hash
+// of its full path. A second window on the same issue finds the first one's log locked and
+// takes the next free one, so that each keeps its own. The lock lasts as long as the process.
+std::filesystem::path SessionLog(const std::filesystem::path& dir) {
+  const std::filesystem::path folder = SessionsFolder();
+  if (folder.empty()) return {};
+  std::error_code ec;
+  const std::string full = std::filesystem::weakly_canonical(dir, ec).string();
+  uint64_t h = 0xCBF29CE484222325ull;  // FNV-1a: a name, not a secret
+  for (unsigned char c : full) h = (h ^ c) * 0x100000001B3ull;
+  char name[32];
+  for (int window = 1; window <= 16; ++window) {
+    std::snprintf(name, sizeof name, "%016llx-%d", static_cast<unsigned long long>(h), window);
+    const std::filesystem::path lock = folder / (std::string(name) + ".lock");
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return folder / (std::string(name) + ".log");
+    ::close(fd);
+  }
+  return {};
+}
+
 int NoDisplay(const std::string& why) {
   std::fprintf(
       stderr,
@@ -121,6 +169,15 @@ int main(int argc, char** argv) {
   app.add_flag("--mute", options.mute, "open no sound device");
   app.add_option("--screenshots", screenshots,
                  "folder for F12 screenshots and Ctrl+F12 recordings (default: here)");
+  bool fresh = false;
+  app.add_flag("--fresh", fresh,
+               "start at the title screens, not where the last session on DIR was left");
+  std::string openAt;
+  auto* openOption =
+      app.add_option("--open", openAt,
+                     "open at spread SPREAD (default 1) of the article on line ITEM (1-118) of "
+                     "the contents")
+          ->type_name("ITEM[:SPREAD]");
   bool watch = false;
   app.add_flag("--watch", watch,
                "start the reader again whenever a file in DIR changes (lumo.prg, lumo.cfg, the "
@@ -150,6 +207,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lumo: %s is not a folder\n", dir.c_str());
     return 2;
   }
+  std::optional<session::Position> openPosition;
+  if (openOption->count() > 0) {
+    openPosition = session::ParseOpen(openAt);
+    if (!openPosition) {
+      std::fprintf(stderr,
+                   "lumo: --open takes ITEM or ITEM:SPREAD, the item 1 to 118, the spread from 1 "
+                   "(lumo --help lists the options)\n");
+      return 2;
+    }
+  }
   if (scale > 0) options.scale = scale;
   options.filter = *sdlhost::ParseFilter(filter);
   options.mouseDriver = !noMouse;
@@ -160,6 +227,17 @@ int main(int argc, char** argv) {
   if (!DisplayNamed()) return NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
   util::FolderState seen;
   if (watch) options.stopWhen = [&] { return util::ReadFolderState(dir, false) != seen; };
+  // The session: its log, and what is played before the window's input (the last session where
+  // it was left, a position asked for).
+  std::unique_ptr<session::SessionPlayer> player;
+  options.feed = [&](pc::Machine& m, uint64_t now, bool idle, bool& playing) {
+    const uint64_t next = player->Service(m, now, idle, playing);
+    for (const std::string& note : player->TakeNotes())
+      std::fprintf(stderr, "lumo: %s\n", note.c_str());
+    return next;
+  };
+  options.onEarlyWake = [&](uint64_t at) { player->Wake(at); };
+  const std::filesystem::path logPath = SessionLog(dir);
   sdlhost::SdlHost host(options);
   std::string error;
   if (!host.Open(error)) return NoDisplay(error);
@@ -168,16 +246,58 @@ int main(int argc, char** argv) {
   config.dir = dir;
   config.mouseDriver = options.mouseDriver;
   pc::ProgramEnd end;
+  std::optional<session::Position> carried = openPosition;  // where the next run goes first
+  bool resume = !fresh && !openPosition;
   for (;;) {
     seen = util::ReadFolderState(dir, false);
+    player = std::make_unique<session::SessionPlayer>();
+    std::optional<session::Log> last;
+    std::error_code ec;
+    if (resume && !logPath.empty() && std::filesystem::exists(logPath, ec)) {
+      try {
+        last = session::ReadLog(logPath);
+      } catch (const session::LogError& e) {
+        std::fprintf(stderr, "lumo: the last session's log cannot be used (%s); starting afresh\n",
+                     e.what());
+      }
+    }
+    resume = false;
+    if (last) {
+      player->Replay(*last, dir);
+      for (const std::string& note : player->TakeNotes())
+        std::fprintf(stderr, "lumo: %s\n", note.c_str());
+    } else if (carried) {
+      player->Open(*carried);
+    }
+    carried.reset();
+    if (!logPath.empty()) {
+      // A log replayed as it is goes on; any other starts afresh.
+      const bool goesOn =
+          last && player->Playing() && last->header.files == session::HashIssue(dir);
+      player->Record(goesOn
+                         ? std::make_unique<session::LogWriter>(logPath, last->validBytes)
+                         : std::make_unique<session::LogWriter>(logPath, session::NewHeader(dir)),
+                     !goesOn);
+    }
     // Checked as this run starts, said when it ends: the program's own message comes first.
     const bool noConfig = !Holds(dir, "lumo.cfg"), noIssue = !HoldsIssue(dir);
     pc::Machine machine(host, config);
     end = lumo::RunReader(machine);
     if (watch && end.reason == pc::EndReason::Stopped) {
+      // The issue changed: the next run goes to where the reader was, not by the old inputs.
+      const session::Position at = session::ReadPosition(machine);
+      if (at.where != session::Position::Where::Titles) carried = at;
+      player->Finish();
       std::fprintf(stderr, "lumo: %s changed; reading it again\n", dir.c_str());
       continue;
     }
+    // The program's own end needs no resuming; a closed window does.
+    if (end.reason == pc::EndReason::Exit)
+      player->Retire();
+    else
+      player->Finish();
+    for (const std::string& note : player->TakeNotes())
+      std::fprintf(stderr, "lumo: %s\n", note.c_str());
     if (noConfig)
       std::fprintf(stderr,
                    "lumo: %s has no lumo.cfg, the reader's settings; lumo-setup %s writes one\n",

@@ -86,6 +86,9 @@ std::vector<uint8_t> EncodeRecord(const LogRecord& r) {
       Put(out, static_cast<uint32_t>(r.input.x), 4);
       Put(out, static_cast<uint32_t>(r.input.y), 4);
       break;
+    case LogRecord::Kind::Wake:
+      Put(out, 0, 11);
+      break;
     case LogRecord::Kind::Position:
       Put(out, r.position.where, 1);
       Put(out, r.position.a, 2);
@@ -127,9 +130,12 @@ Log ParseLog(const std::vector<uint8_t>& bytes) {
       throw LogError(where + " (it does not check out)");
     LogRecord r;
     r.ns = Get(p, 8);
-    if (r.ns < last) throw LogError(where + " (its time goes back)");
-    last = r.ns;
     const uint8_t kind = p[8];
+    // A wake is written when the host learns of it, which may be before inputs it follows.
+    if (kind != static_cast<uint8_t>(LogRecord::Kind::Wake)) {
+      if (r.ns < last) throw LogError(where + " (its time goes back)");
+      last = r.ns;
+    }
     switch (kind) {
       case static_cast<uint8_t>(LogRecord::Kind::Key):
         r.kind = LogRecord::Kind::Key;
@@ -143,6 +149,10 @@ Log ParseLog(const std::vector<uint8_t>& bytes) {
         r.input.timed = p[10] & 1;
         r.input.x = static_cast<int32_t>(Get(p + 12, 4));
         r.input.y = static_cast<int32_t>(Get(p + 16, 4));
+        break;
+      case static_cast<uint8_t>(LogRecord::Kind::Wake):
+        r.kind = LogRecord::Kind::Wake;
+        r.input.timed = true;
         break;
       case static_cast<uint8_t>(LogRecord::Kind::Position):
         r.kind = LogRecord::Kind::Position;

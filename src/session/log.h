@@ -52,7 +52,8 @@ struct PositionRecord {
 // An input record: its time, and whether the machine took it in a Service call made for that
 // time (a replay asks for the same) or at a frame or idle point it reaches by itself.
 struct LogRecord {
-  enum class Kind : uint8_t { Key = 1, Mouse = 2, Position = 3 };
+  // Wake: input ended the machine's wait there, before its time (the input itself follows).
+  enum class Kind : uint8_t { Key = 1, Mouse = 2, Position = 3, Wake = 4 };
   Kind kind = Kind::Key;
   uint64_t ns = 0;  // virtual time
   pc::Machine::Input input;

@@ -1,10 +1,15 @@
 #include "session/replay.h"
 
+#include <algorithm>
+
 namespace session {
 
 Replayer::Replayer(const std::vector<LogRecord>& records) {
   for (const LogRecord& r : records)
     if (r.kind != LogRecord::Kind::Position) inputs_.push_back(r);
+  // Wakes in time order among the inputs; inputs of the same time keep theirs.
+  std::stable_sort(inputs_.begin(), inputs_.end(),
+                   [](const LogRecord& a, const LogRecord& b) { return a.ns < b.ns; });
   nextTimed_.resize(inputs_.size() + 1, inputs_.size());
   for (size_t i = inputs_.size(); i-- > 0;)
     nextTimed_[i] = inputs_[i].input.timed ? i : nextTimed_[i + 1];
@@ -15,8 +20,9 @@ uint64_t Replayer::Feed(pc::Machine& machine, uint64_t now) {
     const pc::Machine::Input& in = inputs_[next_].input;
     if (inputs_[next_].kind == LogRecord::Kind::Mouse)
       machine.SetMouse(in.x, in.y, in.buttons);
-    else
+    else if (inputs_[next_].kind == LogRecord::Kind::Key)
       machine.PushScanCode(in.byte);
+    // A wake has done its work by bringing the machine here.
     ++next_;
   }
   const size_t timed = nextTimed_[next_];
@@ -34,6 +40,13 @@ Recorder::Recorder(pc::Machine& machine, LogWriter& writer) : machine_(machine),
 }
 
 void Recorder::Detach() { machine_.inputObserver = nullptr; }
+
+void Recorder::Wake(uint64_t at) {
+  LogRecord r;
+  r.kind = LogRecord::Kind::Wake;
+  r.ns = at;
+  writer_.Append(r);
+}
 
 void Recorder::Service(uint64_t now, bool idle) {
   if (idle) {

@@ -36,6 +36,9 @@ class Recorder {
   // end first).
   Recorder(pc::Machine& machine, LogWriter& writer);
   void Detach();
+  // Input ended the machine's wait at `at`, before its time (Machine::Input's timed says why
+  // that matters).
+  void Wake(uint64_t at);
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
   // From a host's Service call: notes a new position while the program waits, and lets the

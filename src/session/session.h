@@ -34,6 +34,10 @@ class SessionPlayer {
   // host's own pace); `playing` is true while what was to be played is not over, and the host's
   // own input waits.
   uint64_t Service(pc::Machine& machine, uint64_t now, bool idle, bool& playing);
+  // The host's input ended the machine's wait early, at `at`.
+  void Wake(uint64_t at) {
+    if (recorder_) recorder_->Wake(at);
+  }
   // The log, durable and closed; at the end of a run (the machine gone or going).
   void Finish();
   // Drops the log: an orderly end needs none.

@@ -54,7 +54,20 @@ bool SdlHost::StopWanted(uint64_t wall) {
 }
 
 uint64_t SdlHost::Service(pc::Machine& machine, uint64_t now, bool idle) {
-  (void)idle;
+  if (options_.feed) {
+    bool playing = false;
+    const uint64_t next = options_.feed(machine, now, idle, playing);
+    if (playing) {
+      playing_ = true;
+      // Only closing the window counts meanwhile; the reader is not there yet.
+      if (WallNow() - lastPumpWall_ >= 10 * kPumpGapNs) Drain();
+      for (const SDL_Event& e : events_)
+        if (e.type == SDL_QUIT) machine.RequestQuit();
+      events_.clear();
+      return next;
+    }
+    if (playing_) GoLive(now);
+  }
   if (StopWanted(WallNow())) {
     // The next run starts on a clock of its own.
     stopWanted_ = false;
@@ -82,6 +95,19 @@ uint64_t SdlHost::Service(pc::Machine& machine, uint64_t now, bool idle) {
   uint64_t wall = WallNow();
   if (CanDraw(wall)) Draw(wall);
   return next;
+}
+
+void SdlHost::GoLive(uint64_t now) {
+  playing_ = false;
+  pacer_.Untie();
+  pacer_.StartOnce(now, WallNow());
+  // The music rendered ahead of the clock while nothing was played goes out now.
+  const uint64_t at = pc::AudioFramesAt(now, kAudioRate);
+  if (soundRendered_ > at) {
+    const std::vector<int16_t> ahead =
+        soundHistory_.Newest(static_cast<size_t>(soundRendered_ - at));
+    Play(ahead.data(), ahead.size() / 2);
+  }
 }
 
 void SdlHost::Handle(pc::Machine& machine, const SDL_Event& e, uint64_t now) {

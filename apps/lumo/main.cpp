@@ -259,6 +259,7 @@ int main(int argc, char** argv) {
       } catch (const session::LogError& e) {
         std::fprintf(stderr, "lumo: the last session's log cannot be used (%s); starting afresh\n",
                      e.what());
+        std::filesystem::remove(logPath, ec);  // the new session's log takes its place
       }
     }
     resume = false;

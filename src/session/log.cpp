@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <isa-l/crc.h>
 #include <nettle/sha2.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,6 +88,7 @@ std::vector<uint8_t> EncodeRecord(const LogRecord& r) {
       Put(out, static_cast<uint32_t>(r.input.y), 4);
       break;
     case LogRecord::Kind::Wake:
+    case LogRecord::Kind::Mark:
       Put(out, 0, 11);
       break;
     case LogRecord::Kind::Position:
@@ -154,6 +156,9 @@ Log ParseLog(const std::vector<uint8_t>& bytes) {
         r.kind = LogRecord::Kind::Wake;
         r.input.timed = true;
         break;
+      case static_cast<uint8_t>(LogRecord::Kind::Mark):
+        r.kind = LogRecord::Kind::Mark;
+        break;
       case static_cast<uint8_t>(LogRecord::Kind::Position):
         r.kind = LogRecord::Kind::Position;
         r.position.where = p[9];
@@ -183,8 +188,26 @@ Log ReadLog(const std::filesystem::path& path) {
   }
 }
 
+namespace {
+
+// A log is a regular file of ours: a FIFO or a device there would block or take the writes.
+int OpenLog(const std::filesystem::path& path, int flags) {
+  const int fd =
+      ::open(path.c_str(), flags | O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 LogWriter::LogWriter(const std::filesystem::path& path, const LogHeader& header) : path_(path) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+  fd_ = OpenLog(path, O_CREAT | O_TRUNC);
   if (fd_ < 0) {
     Failed(std::string("cannot write it: ") + std::strerror(errno));
     return;
@@ -194,7 +217,7 @@ LogWriter::LogWriter(const std::filesystem::path& path, const LogHeader& header)
 }
 
 LogWriter::LogWriter(const std::filesystem::path& path, uint64_t keep) : path_(path) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  fd_ = OpenLog(path, 0);
   if (fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(keep)) != 0) {
     Failed(std::string("cannot write it: ") + std::strerror(errno));
     return;

@@ -5,8 +5,11 @@
 namespace session {
 
 Replayer::Replayer(const std::vector<LogRecord>& records) {
-  for (const LogRecord& r : records)
-    if (r.kind != LogRecord::Kind::Position) inputs_.push_back(r);
+  for (const LogRecord& r : records) {
+    endNs_ = std::max(endNs_, r.ns);
+    if (r.kind != LogRecord::Kind::Position && r.kind != LogRecord::Kind::Mark)
+      inputs_.push_back(r);
+  }
   // Wakes in time order among the inputs; inputs of the same time keep theirs.
   std::stable_sort(inputs_.begin(), inputs_.end(),
                    [](const LogRecord& a, const LogRecord& b) { return a.ns < b.ns; });
@@ -16,6 +19,7 @@ Replayer::Replayer(const std::vector<LogRecord>& records) {
 }
 
 uint64_t Replayer::Feed(pc::Machine& machine, uint64_t now) {
+  reached_ = now;
   while (next_ < inputs_.size() && inputs_[next_].ns <= now) {
     const pc::Machine::Input& in = inputs_[next_].input;
     if (inputs_[next_].kind == LogRecord::Kind::Mouse)
@@ -26,7 +30,9 @@ uint64_t Replayer::Feed(pc::Machine& machine, uint64_t now) {
     ++next_;
   }
   const size_t timed = nextTimed_[next_];
-  return timed < inputs_.size() ? inputs_[timed].ns : UINT64_MAX;
+  if (timed < inputs_.size()) return inputs_[timed].ns;
+  // Then on to where the log ends: a call at that time, with nothing to give, changes nothing.
+  return now < endNs_ ? endNs_ : UINT64_MAX;
 }
 
 Recorder::Recorder(pc::Machine& machine, LogWriter& writer) : machine_(machine), writer_(writer) {
@@ -48,7 +54,17 @@ void Recorder::Wake(uint64_t at) {
   writer_.Append(r);
 }
 
+void Recorder::Mark(uint64_t now) {
+  LogRecord r;
+  r.kind = LogRecord::Kind::Mark;
+  r.ns = now;
+  writer_.Append(r);
+  lastMark_ = now;
+}
+
 void Recorder::Service(uint64_t now, bool idle) {
+  // While the reader waits, about once a second: how far the session got.
+  if (idle && now >= lastMark_ + 1'000'000'000) Mark(now);
   if (idle) {
     const Position p = ReadPosition(machine_);
     if (p != last_) {

@@ -18,14 +18,16 @@ class Replayer {
   // took in a call made for its time (the others come at frames and idle points, which the
   // machine reaches by itself), or UINT64_MAX when there is none.
   uint64_t Feed(pc::Machine& machine, uint64_t now);
-  bool Done() const { return next_ >= inputs_.size(); }
-  // The time of the last input (0 for a log without any).
-  uint64_t EndNs() const { return inputs_.empty() ? 0 : inputs_.back().ns; }
+  // Every input given and the machine at the time of the log's last record.
+  bool Done() const { return next_ >= inputs_.size() && reached_ >= endNs_; }
+  uint64_t EndNs() const { return endNs_; }
 
  private:
   std::vector<LogRecord> inputs_;
   std::vector<size_t> nextTimed_;  // for each input, the first timed one from it on
   size_t next_ = 0;
+  uint64_t endNs_ = 0;
+  uint64_t reached_ = 0;
 };
 
 // Writes each input the machine takes into a log, and, at the host's calls, the reader's
@@ -39,6 +41,8 @@ class Recorder {
   // Input ended the machine's wait at `at`, before its time (Machine::Input's timed says why
   // that matters).
   void Wake(uint64_t at);
+  // The session still runs at `now` (its end, say).
+  void Mark(uint64_t now);
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
   // From a host's Service call: notes a new position while the program waits, and lets the
@@ -49,6 +53,7 @@ class Recorder {
   pc::Machine& machine_;
   LogWriter& writer_;
   std::optional<Position> last_;
+  uint64_t lastMark_ = 0;
 };
 
 // The position a log's reader last stood at, from its position records.

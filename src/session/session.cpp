@@ -47,6 +47,7 @@ uint64_t SessionPlayer::Service(pc::Machine& machine, uint64_t now, bool idle, b
     recorder_.reset();
     Attach(machine);
   }
+  lastNow_ = now;
   uint64_t next = UINT64_MAX;
   if (replay_) {
     next = replay_->Feed(machine, now);
@@ -72,6 +73,7 @@ uint64_t SessionPlayer::Service(pc::Machine& machine, uint64_t now, bool idle, b
 }
 
 void SessionPlayer::Finish() {
+  if (recorder_) recorder_->Mark(lastNow_);
   recorder_.reset();
   if (writer_) writer_->Close();
 }

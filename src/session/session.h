@@ -56,6 +56,7 @@ class SessionPlayer {
   std::unique_ptr<LogWriter> writer_;
   std::optional<Recorder> recorder_;
   pc::Machine* machine_ = nullptr;
+  uint64_t lastNow_ = 0;  // the machine's time at the last Service call
   bool withPlayed_ = true;
   std::vector<std::string> notes_;
 };

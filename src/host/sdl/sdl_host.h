@@ -40,7 +40,7 @@ struct SdlOptions {
   // Input played before the window's own (a session's log, the way to a position), asked at
   // the start of every Service call as lumo-headless's feed is. While `playing` the machine runs
   // at its own speed: no picture is drawn or shown, the window's input other than closing it is
-  // dropped, and the music is rendered (so that it goes on where it would be) but not played.
+  // dropped, and the music keeps its time without being rendered (it goes on where it would be).
   std::function<uint64_t(pc::Machine&, uint64_t now, bool idle, bool& playing)> feed;
   // Told when input ends the machine's wait before its time, at that virtual time: the program
   // looks at the input from there, so a replay must wake it there too.
@@ -75,6 +75,8 @@ class SdlHost : public pc::Host {
   int AudioRate() const override { return kAudioRate; }
   // Muted: no music is rendered, unless a recording takes it.
   bool WantsAudio() const override { return audioWanted_ || recording_ || recordingAsked_; }
+  // While a feed plays, the music keeps its time unrendered and starts where it is after it.
+  bool SkipsAudio() const override { return playing_; }
   // While recording, the music comes as the clock passes, so that the film's sound keeps step
   // with its frames.
   uint64_t AudioLeadNs() const override { return recording_ ? 0 : 2'000'000'000; }
@@ -93,7 +95,6 @@ class SdlHost : public pc::Host {
   static constexpr size_t kSoundHistoryFrames = kAudioRate * 11 / 5;  // more than AudioLeadNs
 
   void OpenAudio();
-  void Play(const int16_t* samples, size_t frames);  // to the sound card
   bool OpenAudioDevice();
   static bool Wanted(const SDL_Event& e);
   // Moves SDL's queued events to ours; true when one of them was input or a window change.

@@ -101,13 +101,8 @@ void SdlHost::GoLive(uint64_t now) {
   playing_ = false;
   pacer_.Untie();
   pacer_.StartOnce(now, WallNow());
-  // The music rendered ahead of the clock while nothing was played goes out now.
-  const uint64_t at = pc::AudioFramesAt(now, kAudioRate);
-  if (soundRendered_ > at) {
-    const std::vector<int16_t> ahead =
-        soundHistory_.Newest(static_cast<size_t>(soundRendered_ - at));
-    Play(ahead.data(), ahead.size() / 2);
-  }
+  // The music went by unrendered; the player renders from here.
+  soundRendered_ = pc::AudioFramesAt(now, kAudioRate);
 }
 
 void SdlHost::Handle(pc::Machine& machine, const SDL_Event& e, uint64_t now) {

@@ -18,10 +18,6 @@ void SdlHost::Stdout(const uint8_t* data, size_t size) {
 
 void SdlHost::Audio(const int16_t* samples, size_t frames) {
   RecordAudio(samples, frames);
-  if (!playing_) Play(samples, frames);
-}
-
-void SdlHost::Play(const int16_t* samples, size_t frames) {
   if (!audioWanted_ || frames == 0) return;
   if (!audio_) {
     if (std::all_of(samples, samples + frames * 2, [](int16_t v) { return v == 0; })) return;

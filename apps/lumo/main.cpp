@@ -1,8 +1,4 @@
 // lumo: the reader in a desktop window.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cstdio>
@@ -17,6 +13,7 @@
 #include "host/sdl/sdl_host.h"
 #include "pc/machine.h"
 #include "session/session.h"
+#include "session/store.h"
 #include "util/folder_state.h"
 
 namespace {
@@ -91,47 +88,6 @@ std::filesystem::path DefaultIssue(const std::filesystem::path& bin) {
     }
   }
   return ".";
-}
-
-// Where the session logs live: $XDG_STATE_HOME/lumo/sessions, by default under
-// ~/.local/state. Empty when there is no such place.
-std::filesystem::path SessionsFolder() {
-  std::filesystem::path base;
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
-    base = state;
-  } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
-    base = std::filesystem::path(home) / ".local" / "state";
-  } else {
-    return {};
-  }
-  const std::filesystem::path dir = base / "lumo" / "sessions";
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return {};
-  std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
-  return dir;
-}
-
-// The session log of this window on the issue in `dir`: one per issue folder, named by a hash
-// of its full path. A second window on the same issue finds the first one's log locked and
-// takes the next free one, so that each keeps its own. The lock lasts as long as the process.
-std::filesystem::path SessionLog(const std::filesystem::path& dir) {
-  const std::filesystem::path folder = SessionsFolder();
-  if (folder.empty()) return {};
-  std::error_code ec;
-  const std::string full = std::filesystem::weakly_canonical(dir, ec).string();
-  uint64_t h = 0xCBF29CE484222325ull;  // FNV-1a: a name, not a secret
-  for (unsigned char c : full) h = (h ^ c) * 0x100000001B3ull;
-  char name[32];
-  for (int window = 1; window <= 16; ++window) {
-    std::snprintf(name, sizeof name, "%016llx-%d", static_cast<unsigned long long>(h), window);
-    const std::filesystem::path lock = folder / (std::string(name) + ".lock");
-    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return folder / (std::string(name) + ".log");
-    ::close(fd);
-  }
-  return {};
 }
 
 int NoDisplay(const std::string& why) {
@@ -237,7 +193,8 @@ int main(int argc, char** argv) {
     return next;
   };
   options.onEarlyWake = [&](uint64_t at) { player->Wake(at); };
-  const std::filesystem::path logPath = SessionLog(dir);
+  session::LogClaim claim(session::SessionsFolder(), dir);
+  const std::filesystem::path logPath = claim.path();
   sdlhost::SdlHost host(options);
   std::string error;
   if (!host.Open(error)) return NoDisplay(error);

@@ -1,6 +1,6 @@
+#include <libopenmpt/libopenmpt.hpp>
 #include <cmath>
 #include <cstring>
-#include <libopenmpt/libopenmpt.hpp>
 #include <map>
 #include <ostream>
 #include <streambuf>

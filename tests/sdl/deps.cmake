@@ -13,6 +13,6 @@ endif()
 # starve the reader between the tests' inputs.
 set(LUMO_TEST_PROPERTIES RUN_SERIAL TRUE)
 # The resume tests read the sample issue the build makes.
-if(TARGET lumo_host_sdl AND TARGET sample-issue)
+if(TARGET lumo_host_sdl)
   add_dependencies(test_${name} sample-issue)
 endif()

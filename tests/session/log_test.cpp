@@ -9,7 +9,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
+#include "session/store.h"
 #include "support/support.h"
 
 namespace {
@@ -145,6 +147,21 @@ TEST(Log, AFifoAnOversizedFileAndAFolderAreRefusedWithoutReadingThem) {
     EXPECT_THROW(ReadLog(dir / name), LogError) << name;
   }
   EXPECT_THROW(ReadLog(dir / "missing"), LogError);
+}
+
+TEST(LogClaim, TwoWindowsOnOneIssueGetTwoLogsAndAClosedOnesLogIsTakenAgain) {
+  TempDir state, issue, other;
+  auto first = std::make_unique<LogClaim>(state.path(), issue.path());
+  LogClaim second(state.path(), issue.path()), elsewhere(state.path(), other.path());
+  ASSERT_FALSE(first->path().empty());
+  EXPECT_NE(first->path(), second.path());
+  EXPECT_EQ(first->path().parent_path(), state.path());
+  EXPECT_NE(elsewhere.path().filename().string().substr(0, 16),
+            first->path().filename().string().substr(0, 16));
+  const fs::path firstPath = first->path();
+  first.reset();  // that window closed: the next one on the issue resumes its log
+  LogClaim third(state.path(), issue.path());
+  EXPECT_EQ(third.path(), firstPath);
 }
 
 }  // namespace

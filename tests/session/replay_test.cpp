@@ -78,6 +78,41 @@ TEST(Replay, ALogOfARunsStartGoesOnWithTheRestOfItsScript) {
   EXPECT_EQ(ReadBytes(dir / "resumed" / "trace"), ReadBytes(dir / "whole" / "trace"));
 }
 
+TEST(Replay, ALogOfARebuiltIssueGoesToItsLastPositionInsteadAndSaysSo) {
+  TempDir dir;
+  // Into an article, two spreads on, and left there.
+  WriteText(dir / "read.script",
+            "wait\nkey down\nwait\nkey enter\nwait\nkey right\nwait\nkey right\nwait\nclose\n");
+  const CommandResult logged = Headless(dir / "logged", {"--script", (dir / "read.script").string(),
+                                                         "--log", (dir / "l.log").string()});
+  ASSERT_EQ(logged.exitCode, 0) << logged.err;
+  // The same issue with other settings: its inputs would no longer be its session.
+  const fs::path rebuilt = dir / "rebuilt";
+  fs::create_directories(rebuilt);
+  for (const char* f : {"lumo.prg", "happy.mod", "lumo.cfg"})
+    fs::copy_file(kSample / f, rebuilt / f);
+  std::vector<uint8_t> cfg = ReadBytes(rebuilt / "lumo.cfg");
+  cfg[10] ^= 1;  // the colour scheme
+  WriteBytes(rebuilt / "lumo.cfg", cfg);
+  WriteText(dir / "snap.script", "wait\nsnap here.png\nclose\n");
+  auto run = [&](const std::string& name, std::vector<std::string> first) {
+    first.insert(first.end(),
+                 {"--dir", rebuilt.string(), "--script", (dir / "snap.script").string(),
+                  "--snapshots", (dir / name).string()});
+    return RunTool("lumo-headless", first);
+  };
+  const CommandResult replayed = run("replayed", {"--replay", (dir / "l.log").string()});
+  ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+  EXPECT_NE(replayed.err.find("going to item"), std::string::npos) << replayed.err;
+  EXPECT_EQ(std::count(replayed.err.begin(), replayed.err.end(), '\n'), 1) << replayed.err;
+  const std::string item = replayed.err.substr(replayed.err.find("item ") + 5);
+  const std::string at = item.substr(0, item.find(',')) + ":3";
+  EXPECT_NE(replayed.err.find(", spread 3"), std::string::npos) << replayed.err;
+  const CommandResult opened = run("opened", {"--open", at});
+  ASSERT_EQ(opened.exitCode, 0) << opened.err;
+  EXPECT_EQ(ReadBytes(dir / "replayed" / "here.png"), ReadBytes(dir / "opened" / "here.png"));
+}
+
 TEST(Replay, ABadLogIsRefusedWithOneLineAndNothingRuns) {
   TempDir dir;
   WriteText(dir / "bad.log", "not a log at all");

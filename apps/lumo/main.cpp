@@ -42,6 +42,12 @@ Window:
                        (H.264 and AAC, the frames at the machine's rate with the music); the
                        title says "recording" meanwhile, and closing the window ends the file
 
+Sessions: each window keeps the log of its inputs in $XDG_STATE_HOME/lumo/sessions (by default
+~/.local/state/lumo/sessions). After a session that did not end by Esc in the contents (the
+window closed, the process killed), the next start on the same folder goes on where it was
+left; --fresh starts at the titles. A log of other issue files (a rebuild) is followed by its
+last position instead, as --watch does after every change.
+
 Exit status: the reader's own exit code (0 when it ends in order, also when it stops on a
 missing lumo.cfg or lumo.prg; 203 when its memory runs out); 2 bad arguments, a folder that is
 not there, or no display to open a window on.

@@ -53,8 +53,8 @@ struct PositionRecord {
 // time (a replay asks for the same) or at a frame or idle point it reaches by itself.
 struct LogRecord {
   // Wake: input ended the machine's wait there, before its time (the input itself follows).
-  // Mark: the session still ran then (written about once a second, and at its end): a replay
-  // goes on to the last record's time, where the reader left.
+  // Mark: the session still ran then (written while the reader waits after input, at most once
+  // a second, and at its end): a replay goes on to the last record's time, where it was left.
   enum class Kind : uint8_t { Key = 1, Mouse = 2, Position = 3, Wake = 4, Mark = 5 };
   Kind kind = Kind::Key;
   uint64_t ns = 0;  // virtual time

@@ -42,6 +42,7 @@ Recorder::Recorder(pc::Machine& machine, LogWriter& writer) : machine_(machine),
     r.ns = now;
     r.input = in;
     writer_.Append(r);
+    moved_ = true;
   };
 }
 
@@ -63,8 +64,12 @@ void Recorder::Mark(uint64_t now) {
 }
 
 void Recorder::Service(uint64_t now, bool idle) {
-  // While the reader waits, about once a second: how far the session got.
-  if (idle && now >= lastMark_ + 1'000'000'000) Mark(now);
+  // While the reader waits after input, at most once a second: how far the session got. A
+  // reader left alone writes nothing (and the disk is left alone too).
+  if (idle && moved_ && now >= lastMark_ + 1'000'000'000) {
+    Mark(now);
+    moved_ = false;
+  }
   if (idle) {
     const Position p = ReadPosition(machine_);
     if (p != last_) {

@@ -54,6 +54,7 @@ class Recorder {
   LogWriter& writer_;
   std::optional<Position> last_;
   uint64_t lastMark_ = 0;
+  bool moved_ = false;  // input came since the last mark
 };
 
 // The position a log's reader last stood at, from its position records.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,29 @@ TEST(Position, OpenShowsWhatTheKeysLeadToForEveryArticleAtItsFirstAndLastSpread)
       EXPECT_EQ(ReadBytes(dir / name), ReadBytes(dir / (spread == 1 ? "first.png" : "last.png")))
           << "spread " << spread;
     }
+  }
+}
+
+TEST(Position, TheContentsAreReachedAtAnySpreadSideAndRow) {
+  const Position cases[] = {
+      {Position::Where::Menu, 0, 0, 0, 0, 0},
+      {Position::Where::Menu, 0, 1, 16, 0, 0},
+      {Position::Where::Menu, 3, 0, 2, 0, 0},
+      {Position::Where::Menu, 5, 1, 12, 0, 0},
+  };
+  for (const Position& target : cases) {
+    SCOPED_TRACE(session::Describe(target) + " side " + std::to_string(target.side));
+    TempDir dir;
+    session::SessionPlayer player;
+    player.Open(target);
+    std::optional<Position> there;
+    RunSample("wait\nkey esc\n", dir.path(),
+              [&](pc::Machine& m, uint64_t now, bool idle, bool& playing) {
+                const uint64_t next = player.Service(m, now, idle, playing);
+                if (!playing && idle && !there) there = session::ReadPosition(m);
+                return next;
+              });
+    EXPECT_EQ(there, target);
   }
 }
 

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/entry.h"
+#include "host/headless/headless_host.h"
+#include "session/session.h"
 #include "support/support.h"
 
 namespace {
@@ -111,6 +114,50 @@ TEST(Replay, ALogOfARebuiltIssueGoesToItsLastPositionInsteadAndSaysSo) {
   const CommandResult opened = run("opened", {"--open", at});
   ASSERT_EQ(opened.exitCode, 0) << opened.err;
   EXPECT_EQ(ReadBytes(dir / "replayed" / "here.png"), ReadBytes(dir / "opened" / "here.png"));
+}
+
+// A process killed while it logs leaves what it wrote: every whole record (one write each), and
+// at most a part of the last. Cut at 20 places, whole records and torn ones, each log is read
+// and replayed to the picture the run showed at its last record.
+TEST(Replay, ALogCutAnywhereReplaysToThePictureItsRunShowedThere) {
+  TempDir dir;
+  const fs::path log = dir / "tour.log";
+  const CommandResult first =
+      Headless(dir / "first", {"--script", kTour.string(), "--log", log.string()});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  const std::vector<uint8_t> whole = ReadBytes(log);
+  const size_t records = (whole.size() - session::kHeaderBytes) / session::kRecordBytes;
+  ASSERT_GT(records, 40u);
+  WriteText(dir / "snap.script", "snap here.png\nclose\n");
+  for (int k = 1; k <= 20; ++k) {
+    const size_t cut = session::kHeaderBytes + records * k / 21 * session::kRecordBytes +
+                       (k % 2 ? 0 : 11);  // every other one torn
+    SCOPED_TRACE("cut at byte " + std::to_string(cut));
+    WriteBytes(dir / "cut.log", {whole.begin(), whole.begin() + static_cast<long>(cut)});
+    const session::Log cutLog = session::ReadLog(dir / "cut.log");
+    EXPECT_EQ(cutLog.tornTail, k % 2 == 0);
+    session::SessionPlayer player;
+    player.Replay(cutLog, kSample);
+    uint64_t frame = 0;
+    headless::Options o;
+    o.dir = kSample;
+    o.script = headless::ParseScript("snap here.png\nclose\n");
+    o.snapshots = dir.path();
+    o.feed = [&](pc::Machine& m, uint64_t now, bool idle, bool& playing) {
+      const uint64_t next = player.Service(m, now, idle, playing);
+      if (!playing && frame == 0) frame = m.FrameNumber();
+      return next;
+    };
+    FILE* null = std::fopen("/dev/null", "w");
+    headless::HeadlessHost host(std::move(o), null, stderr);
+    host.Prepare();
+    EXPECT_EQ(host.Run(lumo::RunReader), 0);
+    std::fclose(null);
+    ASSERT_GT(frame, 0u);
+    EXPECT_EQ(ReadBytes(dir / "here.png"),
+              ReadBytes(dir / "first" / "frames" / headless::HeadlessHost::RecordName(frame)))
+        << "frame " << frame;
+  }
 }
 
 TEST(Replay, ABadLogIsRefusedWithOneLineAndNothingRuns) {

@@ -125,3 +125,9 @@ if(TARGET CLI11::CLI11)
   target_include_directories(lumo_cli PUBLIC ${root})
   target_link_libraries(lumo_cli PUBLIC lumo_util CLI11::CLI11)
 endif()
+# Sessions, for the apps only: input logs, their replay, and the reader's position, read from the
+# program's data (so above the program) and played through any host.
+if(NOT EMSCRIPTEN)
+  lumo_library(lumo_session DIRS src/session DEPS lumo_program lumo_util PkgConfig::NETTLE
+    PkgConfig::ISAL)
+endif()

@@ -2,11 +2,15 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "common/cli.h"
 #include "host/headless/headless_host.h"
+#include "session/session.h"
 #include "startup/entry.h"
 #include "util/input_file.h"
 
@@ -62,6 +66,14 @@ Every frame is 640x350: the 320x200 title screens are enlarged by whole pixels (
 NxN (1-8; default 2 for .mp4 and .webm, 1 for .mkv). The pixels' aspect is 35:48, so players
 show 4:3.
 
+--log writes the run's input log: every key byte and mouse state as the machine took it, at
+its virtual time, after a header with the SHA-256 of the issue's lumo.prg, lumo.cfg and
+happy.mod. --replay plays such a log's inputs at their times (then --script, if given): the
+same frames, trace and sound as the run that wrote it. A log made on other issue files is
+followed by the reader's last position in it instead, and says so. --open ITEM[:SPREAD] plays
+the program's own keys that lead from the start to spread SPREAD (default 1) of the article
+on line ITEM (1-118) of the contents, then --script.
+
 Exit status: the program's exit code; 2 bad arguments, an unreadable or bad script, or an output
 folder or file that cannot be written (nothing is run); 3 a script command failed during the run
 (wait timed out, snap before the first frame) or an output could not be written, and with
@@ -83,7 +95,8 @@ std::string ReadScript(const std::string& path) {
 int main(int argc, char** argv) {
   CLI::App app{"Runs the lumo reader on a virtual clock, with scripted input and PNG frames."};
   cli::SetUp(app, "lumo-headless");
-  std::string dir = ".", scriptPath, snapshots = ".", record, trace, audio, video;
+  std::string dir = ".", scriptPath, snapshots = ".", record, trace, audio, video, logPath,
+              replayPath, openAt;
   int videoScale = 0;
   bool noMouse = false, strict = false;
   uint32_t heap = pc::MachineConfig{}.heapBytes;
@@ -110,6 +123,13 @@ int main(int argc, char** argv) {
       ->type_name("N")
       ->check(CLI::Range(1, video::kMaxScale).description(""))
       ->needs(videoOption);
+  auto* logOption =
+      app.add_option("--log", logPath, "write the run's input log to this file")->type_name("FILE");
+  auto* replayOption =
+      app.add_option("--replay", replayPath, "play this input log first")->type_name("FILE");
+  auto* openOption = app.add_option("--open", openAt, "go to this article's spread first")
+                         ->type_name("ITEM[:SPREAD]")
+                         ->excludes(replayOption);
   app.add_flag("--no-mouse", noMouse, "run the machine without a mouse driver");
   app.add_flag("--strict", strict,
                "fail (exit 3) when the program ends before every script command has run");
@@ -148,13 +168,51 @@ int main(int argc, char** argv) {
     if (std::optional<std::string> why = cli::NotAFolder(dir))
       throw headless::UsageError("--dir " + dir + ": " + *why);
 
+    session::SessionPlayer sessionPlayer;
+    std::optional<session::Log> replayed;
+    if (replayOption->count() > 0) {
+      try {
+        replayed = session::ReadLog(replayPath);
+      } catch (const session::LogError& e) {
+        throw headless::UsageError(std::string("--replay ") + e.what());
+      }
+      sessionPlayer.Replay(*replayed, dir);
+    }
+    if (openOption->count() > 0) {
+      std::optional<session::Position> at = session::ParseOpen(openAt);
+      if (!at) {
+        throw headless::UsageError("--open " + openAt +
+                                   ": not ITEM or ITEM:SPREAD (item 1-118, spread from 1)");
+      }
+      sessionPlayer.Open(*at);
+    }
+    if (logOption->count() > 0) {
+      // The log played goes on in place: what it holds is not written again.
+      std::error_code ec;
+      const bool same = replayed && std::filesystem::equivalent(logPath, replayPath, ec);
+      auto writer = same ? std::make_unique<session::LogWriter>(logPath, replayed->validBytes)
+                         : std::make_unique<session::LogWriter>(logPath, session::NewHeader(dir));
+      if (!writer->Ok()) throw headless::UsageError("--log " + writer->error());
+      sessionPlayer.Record(std::move(writer), !same);
+    }
+    if (replayOption->count() > 0 || openOption->count() > 0 || logOption->count() > 0) {
+      options.feed = [&sessionPlayer](pc::Machine& m, uint64_t now, bool idle, bool& playing) {
+        const uint64_t next = sessionPlayer.Service(m, now, idle, playing);
+        for (const std::string& note : sessionPlayer.TakeNotes()) m.host().Note(note);
+        return next;
+      };
+    }
+
     headless::HeadlessHost host(std::move(options), stdout, stderr);
     try {
       host.Prepare();
     } catch (const headless::UsageError& e) {
       return cli::Fail("lumo-headless", e.what(), headless::kExitUsage);
     }
+    for (const std::string& note : sessionPlayer.TakeNotes()) host.Note(note);
     int status = host.Run(lumo::RunReader);
+    sessionPlayer.Finish();
+    for (const std::string& note : sessionPlayer.TakeNotes()) host.Note(note);
     std::fflush(stdout);
     return status;
   } catch (const headless::UsageError& e) {

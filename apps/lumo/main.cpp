@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@
 #include "common/cli.h"
 #include "host/sdl/sdl_host.h"
 #include "pc/machine.h"
+#include "session/session.h"
+#include "session/store.h"
 #include "startup/entry.h"
 #include "util/file_watcher.h"
 
@@ -38,6 +41,12 @@ Window:
   Ctrl+F12             start or stop a recording, lumo-YYYYMMDD-HHMMSS.mp4 in the same folder
                        (H.264 and AAC, the frames at the machine's rate with the music); the
                        title says "recording" meanwhile, and closing the window ends the file
+
+Sessions: each window keeps the log of its inputs in $XDG_STATE_HOME/lumo/sessions (by default
+~/.local/state/lumo/sessions). After a session that did not end by Esc in the contents (the
+window closed, the process killed), the next start on the same folder goes on where it was
+left; --fresh starts at the titles. A log of other issue files (a rebuild) is followed by its
+last position instead, as --watch does after every change.
 
 Exit status: the reader's own exit code (0 when it ends in order, also when it stops on a
 missing lumo.cfg or lumo.prg; 203 when its memory runs out); 2 bad arguments, a folder that is
@@ -121,6 +130,15 @@ int main(int argc, char** argv) {
   app.add_flag("--mute", options.mute, "open no sound device");
   app.add_option("--screenshots", screenshots,
                  "folder for F12 screenshots and Ctrl+F12 recordings (default: here)");
+  bool fresh = false;
+  app.add_flag("--fresh", fresh,
+               "start at the title screens, not where the last session on DIR was left");
+  std::string openAt;
+  auto* openOption =
+      app.add_option("--open", openAt,
+                     "open at spread SPREAD (default 1) of the article on line ITEM (1-118) of "
+                     "the contents")
+          ->type_name("ITEM[:SPREAD]");
   bool watch = false;
   app.add_flag("--watch", watch,
                "start the reader again whenever lumo.prg, lumo.cfg or happy.mod in DIR changes, "
@@ -136,6 +154,15 @@ int main(int argc, char** argv) {
   }
   if (std::optional<std::string> why = cli::NotAFolder(dir))
     return cli::Fail("lumo", dir + ": " + *why, cli::kUsage);
+  std::optional<session::Position> openPosition;
+  if (openOption->count() > 0) {
+    openPosition = session::ParseOpen(openAt);
+    if (!openPosition)
+      return cli::Fail("lumo",
+                       "--open takes ITEM or ITEM:SPREAD, the item 1 to 118, the spread from 1 "
+                       "(lumo --help lists the options)",
+                       cli::kUsage);
+  }
   if (scale > 0) options.scale = scale;
   options.filter = *sdlhost::ParseFilter(filter);
   options.mouseDriver = !noMouse;
@@ -151,6 +178,18 @@ int main(int argc, char** argv) {
     for (const char* name : {"lumo.prg", "lumo.cfg", "happy.mod"}) watcher.WatchName(dir, name);
   };
   if (watch) options.stopWhen = [&] { return watcher.Changed(); };
+  // The session: its log, and what is played before the window's input (the last session where
+  // it was left, a position asked for).
+  std::unique_ptr<session::SessionPlayer> player;
+  options.feed = [&](pc::Machine& m, uint64_t now, bool idle, bool& playing) {
+    const uint64_t next = player->Service(m, now, idle, playing);
+    for (const std::string& note : player->TakeNotes())
+      cli::PrintError("lumo", note);
+    return next;
+  };
+  options.onEarlyWake = [&](uint64_t at) { player->Wake(at); };
+  session::LogClaim claim(session::SessionsFolder(), dir);
+  const std::filesystem::path logPath = claim.path();
   sdlhost::SdlHost host(options);
   std::string error;
   if (!host.Open(error)) return NoDisplay(error);
@@ -159,16 +198,59 @@ int main(int argc, char** argv) {
   config.dir = dir;
   config.mouseDriver = options.mouseDriver;
   pc::ProgramEnd end;
+  std::optional<session::Position> carried = openPosition;  // where the next run goes first
+  bool resume = !fresh && !openPosition;
   for (;;) {
     if (watch) watchIssue();
+    player = std::make_unique<session::SessionPlayer>();
+    std::optional<session::Log> last;
+    std::error_code ec;
+    if (resume && !logPath.empty() && std::filesystem::exists(logPath, ec)) {
+      try {
+        last = session::ReadLog(logPath);
+      } catch (const session::LogError& e) {
+        cli::PrintError("lumo", std::string("the last session's log cannot be used (") + e.what() +
+                                    "); starting afresh");
+        std::filesystem::remove(logPath, ec);  // the new session's log takes its place
+      }
+    }
+    resume = false;
+    if (last) {
+      player->Replay(*last, dir);
+      for (const std::string& note : player->TakeNotes())
+        cli::PrintError("lumo", note);
+    } else if (carried) {
+      player->Open(*carried);
+    }
+    carried.reset();
+    if (!logPath.empty()) {
+      // A log replayed as it is goes on; any other starts afresh.
+      const bool goesOn =
+          last && player->Playing() && last->header.files == session::HashIssue(dir);
+      player->Record(goesOn
+                         ? std::make_unique<session::LogWriter>(logPath, last->validBytes)
+                         : std::make_unique<session::LogWriter>(logPath, session::NewHeader(dir)),
+                     !goesOn);
+    }
     // Checked as this run starts, said when it ends: the program's own message comes first.
     const bool noConfig = !Holds(dir, "lumo.cfg"), noIssue = !HoldsIssue(dir);
     pc::Machine machine(host, config);
     end = lumo::RunReader(machine);
     if (watch && end.reason == pc::EndReason::Stopped) {
+      // The issue changed: the next run goes to where the reader was, not by the old inputs.
+      const session::Position at = session::ReadPosition(machine);
+      if (at.where != session::Position::Where::Titles) carried = at;
+      player->Finish();
       cli::PrintError("lumo", dir + " changed; reading it again");
       continue;
     }
+    // The program's own end needs no resuming; a closed window does.
+    if (end.reason == pc::EndReason::Exit)
+      player->Retire();
+    else
+      player->Finish();
+    for (const std::string& note : player->TakeNotes())
+      cli::PrintError("lumo", note);
     if (noConfig)
       cli::PrintError("lumo", dir + " has no lumo.cfg, the reader's settings; lumo-setup " + dir +
                                   " writes one");

@@ -84,15 +84,15 @@ std::vector<uint8_t> BenchIssue::Entry(const std::string& name) const {
   return {};
 }
 
-Article LongestArticle(const fs::path& dir) {
+std::vector<Article> Articles(const fs::path& dir) {
   QuietHost host;
   pc::Machine m(host, {.dir = dir, .musicPlayer = false});
   lumo::Program p(m);
-  Article best;
+  std::vector<Article> all;
   try {
     lumo::LoadIndex(p);
   } catch (const pc::ProgramEnd&) {
-    return best;  // no issue file, or no index in it
+    return all;  // no issue file, or no index in it
   }
   for (uint16_t item = 1; item <= 118; ++item) {
     const auto& name = p.s.reader.ArticleIndex[item - 1].FileName;
@@ -103,12 +103,19 @@ Article LongestArticle(const fs::path& dir) {
     try {
       lumo::OpenEntry(p, entry, name.View(), "lumo.prg");
     } catch (const pc::ProgramEnd&) {
-      return best;  // a missing entry ends the program; the index is broken past here
+      return all;  // a missing entry ends the program; the index is broken past here
     }
     const int pages =
         std::min<int32_t>(lumo::EntrySize(entry), lumo::kPageBufferSize) / lumo::kPageBytes;
-    if (pages > best.pages) best = {item, pages};
+    all.push_back({item, pages});
   }
+  return all;
+}
+
+Article LongestArticle(const fs::path& dir) {
+  Article best;
+  for (const Article& a : Articles(dir))
+    if (a.pages > best.pages) best = a;
   return best;
 }
 

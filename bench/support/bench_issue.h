@@ -55,6 +55,8 @@ struct Article {
   int pages = 0;
 };
 Article LongestArticle(const std::filesystem::path& dir);
+// Every item that opens an article, in the index's order.
+std::vector<Article> Articles(const std::filesystem::path& dir);
 
 // Key names (as the headless script takes them) that take the menu from where it starts to
 // `item` and open it.

@@ -65,6 +65,10 @@ class Host {
   // False for a host that throws the sound away: then none is rendered, which no program can
   // tell (it never hears it), and a run costs the music nothing.
   virtual bool WantsAudio() const { return true; }
+  // True while a host wants the sound but not yet (it replays a session at machine speed): the
+  // player keeps its time and its blocks as if it rendered them, and once this is false again
+  // it seeks the module to where the clock is and renders from there.
+  virtual bool SkipsAudio() const { return false; }
   // A host with a module player of its own (a browser's audio worklet) takes the module the
   // program asked for, with the player's settings, and returns true; the machine then renders
   // no sound for it. Called again with the same module when the settings change.

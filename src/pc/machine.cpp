@@ -220,6 +220,7 @@ Resident* Machine::ResidentAt(uint8_t vector) {
 }
 
 void Machine::PushScanCode(uint8_t byte) {
+  if (inputObserver) inputObserver(now_, Input{false, byte, 0, 0, 0, timedService_});
   keyboard_.Push(byte, now_);
   if (!irqCheck_) ArmKeyboard();
 }
@@ -236,6 +237,7 @@ void Machine::ArmKeyboard() {
 }
 
 void Machine::SetMouse(int x, int y, uint8_t buttons) {
+  if (inputObserver) inputObserver(now_, Input{true, 0, x, y, buttons, timedService_});
   if (mouse_ && mouse_->Set(x, y, buttons)) inputSinceIdle_ = true;
 }
 
@@ -325,7 +327,9 @@ void Machine::CatchUp() {
         break;
       case EventQueue::kHost:
         // The host has input due before the next frame (a key release, say): hand it over now.
+        timedService_ = true;
         ServeHost(WaitingForInput());
+        timedService_ = false;
         break;
       case EventQueue::kKeyboard:
         // The byte goes in at the next interrupt point the program reaches.

@@ -189,6 +189,18 @@ class Machine {
   Resident* ResidentAt(uint8_t vector);
   // One line per software interrupt the program raises: (frame, vector, ax on entry).
   std::function<void(uint64_t, uint8_t, uint16_t)> trace;
+  // Told of every input as the machine takes it, at its virtual time: a scan-code byte
+  // (mouse false), or a mouse state (x, y, buttons as SetMouse's); `timed` when it came in a
+  // Service call made for the time the host asked for, not at a frame or an idle point. A
+  // session's log: the same inputs given the same way at the same times give the same run.
+  struct Input {
+    bool mouse = false;
+    uint8_t byte = 0;
+    int x = 0, y = 0;
+    uint8_t buttons = 0;
+    bool timed = false;
+  };
+  std::function<void(uint64_t, const Input&)> inputObserver;
 
   // The longest the idle point sleeps without a look at the host.
   static constexpr uint64_t kLongestIdleNs = 1'000'000'000;
@@ -251,6 +263,7 @@ class Machine {
   bool irqCheck_ = false;  // a keyboard byte is due: the interrupt points try to deliver it
   bool inputSinceIdle_ = false;
   bool idling_ = false;  // inside the idle point, waiting for input
+  bool timedService_ = false;  // in the Service call for the host's own time
   bool quitRequested_ = false;
   bool quitDelivered_ = false;
   uint8_t lastStatus_ = 0xFF;

@@ -16,6 +16,8 @@ class ModuleDecoder {
   // Renders up to `frames` interleaved stereo frames at `rate` into `out`; returns how many.
   // Throws std::exception when the decoder fails on the module.
   virtual size_t Read(uint32_t rate, size_t frames, int16_t* out) = 0;
+  // Goes to `seconds` from the module's start, repeats included (to the nearest row).
+  virtual void Seek(double seconds) { (void)seconds; }
 };
 
 // The module in `data`, repeating for ever; nullptr when it is not a module the decoder plays,

@@ -1,4 +1,5 @@
 #include <libopenmpt/libopenmpt.hpp>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <ostream>
@@ -33,6 +34,11 @@ class OpenmptDecoder : public ModuleDecoder {
     module_.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, s.filterTaps);
     module_.set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, s.ramping);
     module_.ctl_set_boolean("render.resampler.emulate_amiga", s.amiga);
+  }
+
+  void Seek(double seconds) override {
+    const double length = module_.get_duration_seconds();
+    module_.set_position_seconds(length > 0 ? std::fmod(seconds, length) : 0);
   }
 
   size_t Read(uint32_t rate, size_t frames, int16_t* out) override {

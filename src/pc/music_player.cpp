@@ -54,6 +54,11 @@ class Renderer {
     j.settings = settings;
     Do(std::move(j));
   }
+  void Seek(double seconds) {
+    Job j(Job::kSeek);
+    j.seconds = seconds;
+    Do(std::move(j));
+  }
   void Render(uint32_t rate, size_t frames) {
     Job j(Job::kRender);
     j.rate = rate;
@@ -83,7 +88,7 @@ class Renderer {
 
  private:
   struct Job {
-    enum Kind { kLoad, kSilence, kApply, kRender };
+    enum Kind { kLoad, kSilence, kApply, kSeek, kRender };
     explicit Job(Kind k) : kind(k) {}
     Kind kind;
     std::vector<uint8_t> data;
@@ -91,6 +96,7 @@ class Renderer {
     std::string failure;
     uint32_t rate = 0;
     size_t frames = 0;
+    double seconds = 0;
   };
   // The worker is woken for a few jobs at a time, not for every frame's; and the program waits
   // rather than run far ahead of it.
@@ -157,6 +163,9 @@ class Renderer {
         break;
       case Job::kApply:
         if (module_) module_->Apply(job.settings);
+        break;
+      case Job::kSeek:
+        if (module_) module_->Seek(job.seconds);
         break;
       case Job::kRender:
         buffer_.assign(job.frames * 2, 0);
@@ -226,6 +235,20 @@ class MusicPlayer : public Resident {
     lead_ = playing_ ? machine.host().AudioLeadNs() : 0;
     if (lead_ && rendered_ < AudioFramesAt(now + lead_ / 2, rate_))
       target = AudioFramesAt(now + lead_, rate_);
+    if (machine.host().SkipsAudio()) {
+      // The same blocks at the same times, none rendered: the machine wakes as it would.
+      rendered_ = std::max(rendered_, target);
+      skipped_ = true;
+      return;
+    }
+    if (skipped_) {
+      // Wanted again: the module from where the clock is, nothing of what was passed over.
+      skipped_ = false;
+      rendered_ = AudioFramesAt(now, rate_);
+      if (playing_) Out(machine).Seek(static_cast<double>(now - playStartNs_) / 1e9);
+      target = std::max(target, rendered_);
+      if (lead_) target = AudioFramesAt(now + lead_, rate_);
+    }
     while (rendered_ < target) {
       size_t n = static_cast<size_t>(std::min<uint64_t>(target - rendered_, kBlockFrames));
       Out(machine).Render(rate_, n);
@@ -307,6 +330,7 @@ class MusicPlayer : public Resident {
     }
     Out(machine).Load(std::move(data), settings_, std::move(failure));
     playing_ = true;
+    playStartNs_ = machine.Now();
     SayFailure(machine);
   }
 
@@ -336,8 +360,10 @@ class MusicPlayer : public Resident {
   bool hostPlays_ = false;  // the host plays the module itself
   std::vector<uint8_t> hostModule_;
   uint32_t rate_ = 0;
-  uint64_t rendered_ = 0;  // audio frames handed to the host since time 0
-  uint64_t lead_ = 0;      // how far ahead of the clock the host takes the music now
+  uint64_t rendered_ = 0;     // audio frames handed to the host since time 0
+  uint64_t lead_ = 0;         // how far ahead of the clock the host takes the music now
+  uint64_t playStartNs_ = 0;  // when the module started
+  bool skipped_ = false;      // blocks went by unrendered (Host::SkipsAudio)
   std::string lastNote_;
 };
 

@@ -12,3 +12,7 @@ endif()
 # The window tests run a real window on the wall clock: alone, so that a loaded machine does not
 # starve the reader between the tests' inputs.
 set(LUMO_TEST_PROPERTIES RUN_SERIAL TRUE)
+# The resume tests read the sample issue the build makes.
+if(TARGET lumo_host_sdl)
+  add_dependencies(test_${name} sample-issue)
+endif()

@@ -217,7 +217,9 @@ bool Desktop::Start(const fs::path& dir, const std::vector<std::string>& args, s
   Env env = {{"DISPLAY", x_.display()},
              {"WAYLAND_DISPLAY", ""},
              {"SDL_VIDEODRIVER", ""},
-             {"SDL_AUDIODRIVER", "dummy"}};
+             {"SDL_AUDIODRIVER", "dummy"},
+             // Session logs in the scratch folder: the next Desktop there resumes from them.
+             {"XDG_STATE_HOME", (scratch_ / "state").string()}};
   for (const auto& [name, value] : extra) env[name] = value;
   if (!lumo_.Start(argv, env, dir, scratch_ / "lumo.out", scratch_ / "lumo.err")) {
     why = "lumo could not be started";

@@ -345,6 +345,11 @@ uint64_t HeadlessHost::Service(pc::Machine& m, uint64_t now, bool idle) {
     timeLimitHit_ = true;
     m.Stop();
   }
+  if (options_.feed) {
+    bool playing = false;
+    const uint64_t next = options_.feed(m, now, idle, playing);
+    if (playing) return std::min(next, options_.maxNs);
+  }
   player_.NewCall();
   const auto& commands = options_.script.commands;
   while (cursor_ < commands.size()) {

@@ -48,6 +48,11 @@ struct Options {
   uint32_t heapBytes = pc::MachineConfig{}.heapBytes;
   uint64_t maxNs = 600 * kNsPerSecond;  // virtual time the whole run may take
   bool strict = false;  // commands left unrun because the program ended fail the run
+  // Input played ahead of the script (a session's log, the way to a position), asked at the
+  // start of every Service call, also once it is over: hands the machine what is due by `now`
+  // and returns when it next needs a call; `playing` stays true until it has no more to play,
+  // and the script waits until then.
+  std::function<uint64_t(pc::Machine&, uint64_t now, bool idle, bool& playing)> feed;
 };
 
 // Options that cannot work; what() says why. Nothing has been run or written.

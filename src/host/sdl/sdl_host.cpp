@@ -230,6 +230,7 @@ uint64_t SdlHost::WallNow() const {
 // The machine's clock held to the wall clock, up to kLeadNs ahead of it; the window drawn and
 // its events gathered while the machine waits.
 uint64_t SdlHost::Sync(uint64_t now, uint64_t until) {
+  if (playing_) return until;
   uint64_t target = pacer_.WaitUntil(now, until, WallNow());
   for (;;) {
     uint64_t wall = WallNow();
@@ -259,7 +260,10 @@ uint64_t SdlHost::Sync(uint64_t now, uint64_t until) {
       // Input wakes the machine at the virtual time the wall clock has reached; a frame's own
       // wait goes on, so that input does not show the picture early.
       if (input)
-        if (std::optional<uint64_t> at = pacer_.InputEnds(now, until, WallNow())) return *at;
+        if (std::optional<uint64_t> at = pacer_.InputEnds(now, until, WallNow())) {
+          if (*at < until && options_.onEarlyWake) options_.onEarlyWake(*at);
+          return *at;
+        }
     }
   }
 }

@@ -37,6 +37,14 @@ struct SdlOptions {
   // Asked about once a second while the program runs, also while it waits for input: true
   // ends the run (EndReason::Stopped), so that the caller can start it again.
   std::function<bool()> stopWhen;
+  // Input played before the window's own (a session's log, the way to a position), asked at
+  // the start of every Service call as lumo-headless's feed is. While `playing` the machine runs
+  // at its own speed: no picture is drawn or shown, the window's input other than closing it is
+  // dropped, and the music keeps its time without being rendered (it goes on where it would be).
+  std::function<uint64_t(pc::Machine&, uint64_t now, bool idle, bool& playing)> feed;
+  // Told when input ends the machine's wait before its time, at that virtual time: the program
+  // looks at the input from there, so a replay must wake it there too.
+  std::function<void(uint64_t)> onEarlyWake;
 };
 
 class SdlHost : public pc::Host {
@@ -59,6 +67,8 @@ class SdlHost : public pc::Host {
   uint64_t Service(pc::Machine& machine, uint64_t now, bool idle) override;
   uint64_t Sync(uint64_t now, uint64_t until) override;
   bool FollowsIdleFrames() const override { return false; }
+  // Nothing is shown while a feed plays.
+  bool WantsPictures() const override { return !playing_; }
   // Whether stopWhen, asked at most once a second, wants the run ended.
   bool StopWanted(uint64_t wall);
   void Stdout(const uint8_t* data, size_t size) override;
@@ -66,6 +76,8 @@ class SdlHost : public pc::Host {
   int AudioRate() const override { return kAudioRate; }
   // Muted: no music is rendered, unless a recording takes it.
   bool WantsAudio() const override { return audioWanted_ || recording_ || recordingAsked_; }
+  // While a feed plays, the music keeps its time unrendered and starts where it is after it.
+  bool SkipsAudio() const override { return playing_; }
   // While recording, the music comes as the clock passes, so that the film's sound keeps step
   // with its frames.
   uint64_t AudioLeadNs() const override { return recording_ ? 0 : 2'000'000'000; }
@@ -112,6 +124,8 @@ class SdlHost : public pc::Host {
   void RecordFilmSound(const int16_t* samples, size_t frames);
   void RecordingFailed(const std::string& what);
   void ShowTitle();
+  // The feed is over: the window takes over at the machine's time.
+  void GoLive(uint64_t now);
 
   bool CanDraw(uint64_t wall) const;
   void Draw(uint64_t wall);
@@ -140,6 +154,7 @@ class SdlHost : public pc::Host {
   uint64_t lastDrawWall_ = 0;
 
   Pacer pacer_{kLeadNs};
+  bool playing_ = false;      // the feed plays: no pacing, no pictures, no sound out
   bool stopWanted_ = false;   // stopWhen said so; the next Service ends the run
   uint64_t lastStopAsk_ = 0;  // wall time of the last question
 

@@ -54,7 +54,20 @@ bool SdlHost::StopWanted(uint64_t wall) {
 }
 
 uint64_t SdlHost::Service(pc::Machine& machine, uint64_t now, bool idle) {
-  (void)idle;
+  if (options_.feed) {
+    bool playing = false;
+    const uint64_t next = options_.feed(machine, now, idle, playing);
+    if (playing) {
+      playing_ = true;
+      // Only closing the window counts meanwhile; the reader is not there yet.
+      if (WallNow() - lastPumpWall_ >= 10 * kPumpGapNs) Drain();
+      for (const SDL_Event& e : events_)
+        if (e.type == SDL_QUIT) machine.RequestQuit();
+      events_.clear();
+      return next;
+    }
+    if (playing_) GoLive(now);
+  }
   if (StopWanted(WallNow())) {
     // The next run starts on a clock of its own.
     stopWanted_ = false;
@@ -82,6 +95,14 @@ uint64_t SdlHost::Service(pc::Machine& machine, uint64_t now, bool idle) {
   uint64_t wall = WallNow();
   if (CanDraw(wall)) Draw(wall);
   return next;
+}
+
+void SdlHost::GoLive(uint64_t now) {
+  playing_ = false;
+  pacer_.Untie();
+  pacer_.StartOnce(now, WallNow());
+  // The music went by unrendered; the player renders from here.
+  soundRendered_ = pc::AudioFramesAt(now, kAudioRate);
 }
 
 void SdlHost::Handle(pc::Machine& machine, const SDL_Event& e, uint64_t now) {

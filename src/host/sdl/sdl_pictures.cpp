@@ -17,6 +17,7 @@ SDL_ScaleMode ModeFor(Filter f) {
 }  // namespace
 
 void SdlHost::Present(const pc::Frame& frame) {
+  if (playing_) return;
   Record(frame);
   presented_ = true;
   // The machine hands over its frame every retrace, mostly unchanged while the reader waits:

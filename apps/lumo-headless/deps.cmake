@@ -1,0 +1,1 @@
+list(APPEND LUMO_APP_DEPS lumo_session)

@@ -7,11 +7,16 @@ namespace pc {
 
 Vga::Vga() { video_bios::LoadMode(*this, 0x03, 0); }
 
-void Vga::RetimeBeam(uint64_t now) { beam_.Retime(memory_.Timing(), now); }
+uint8_t Vga::In(uint16_t port, uint64_t now) {
+  if (port == vga_reg::kInputStatus1) return ReadInputStatus(now);
+  return memory_.In(port);
+}
+
+void Vga::Out(uint16_t port, uint8_t value, uint64_t now) { memory_.Out(port, value, now, beam_); }
 
 void Vga::Load(const Registers& r, uint64_t now) {
   memory_.Load(r);
-  RetimeBeam(now);
+  beam_.RetimeFrom(memory_, now);
   scanout_.Forget();
 }
 

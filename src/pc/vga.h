@@ -17,21 +17,16 @@ namespace pc {
 // Three parts do the work, each the owner of its own caches: the registers and the CPU's
 // memory path (VgaMemory: the access path, the record of writes), the beam (VgaBeam: the
 // status edges and the stretch of the last look) and the scan-out (VgaScanout: what it last
-// drew). This class holds them and tells one of a change in another: a register the timing
-// comes from retimes the beam; memory changed past the record of writes makes the scan-out
-// draw everything again.
+// drew). This class holds them and forwards. A write to a register the beam's timing comes
+// from retimes the beam (the unit tells it); memory changed past the record of writes (a mode
+// set, a plane written directly) makes the scan-out draw everything again.
 class Vga {
  public:
   Vga();  // as the BIOS leaves it after power-on: mode 03h
 
   // Port access at virtual time `now`. Reads of 3DAh also reset the attribute flip-flop.
-  uint8_t In(uint16_t port, uint64_t now) {
-    if (port == vga_reg::kInputStatus1) return ReadInputStatus(now);
-    return memory_.In(port);
-  }
-  void Out(uint16_t port, uint8_t value, uint64_t now) {
-    if (memory_.Out(port, value)) RetimeBeam(now);
-  }
+  uint8_t In(uint16_t port, uint64_t now);
+  void Out(uint16_t port, uint8_t value, uint64_t now);
 
   // The video window (an offset within it), through the graphics controller and latches.
   uint8_t ReadMemory(uint16_t offset) { return memory_.Read(offset); }
@@ -108,9 +103,6 @@ class Vga {
   void ClearMemory();
 
  private:
-  // The registers the beam's timing comes from were written at `now`.
-  void RetimeBeam(uint64_t now);
-
   VgaMemory memory_;
   VgaBeam beam_;
   VgaScanout scanout_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "pc/vga_memory.h"
 #include "pc/vga_registers.h"
 
 namespace pc {
@@ -53,6 +54,10 @@ void VgaBeam::Retime(const BeamTiming& next, uint64_t now) {
   frameBase_ = 0;
   statusEdge_ = 0;
   FindStatusEdges();
+}
+
+void VgaBeam::RetimeFrom(const VgaMemory& registers, uint64_t now) {
+  Retime(registers.Timing(), now);
 }
 
 uint64_t VgaBeam::BeamDotAt(uint64_t t) const {

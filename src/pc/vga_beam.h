@@ -7,6 +7,8 @@
 
 namespace pc {
 
+class VgaMemory;
+
 // The beam's timing as the registers of the moment give it: the dot clock of the miscellaneous
 // output register, the character width of the sequencer's clocking mode and the CRT
 // controller's totals, display ends and vertical retrace. Derived whenever one of those is
@@ -43,6 +45,9 @@ class VgaBeam {
  public:
   // Takes on `next` from `now` on; nothing happens when it is the timing in force.
   void Retime(const BeamTiming& next, uint64_t now);
+  // The same with the timing `registers` give (VgaMemory::Timing): what a write to one of the
+  // registers it comes from calls.
+  void RetimeFrom(const VgaMemory& registers, uint64_t now);
   const BeamTiming& Timing() const { return timing_; }
   // Moves on whenever the timing changes.
   uint32_t TimingChanges() const { return timingChanges_; }

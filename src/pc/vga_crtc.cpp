@@ -10,16 +10,16 @@ namespace pc {
 
 using namespace vga_reg;
 
-bool VgaMemory::CrtcWrite(uint8_t value) {
-  if (crtcIndex_ >= crtc::kCount) return false;
+void VgaMemory::CrtcWrite(uint8_t value, uint64_t now, VgaBeam& beam) {
+  if (crtcIndex_ >= crtc::kCount) return;
   uint8_t& reg = crtc_[crtcIndex_];
   if (crtcIndex_ <= crtc::kProtectedLast && (crtc_[crtc::kRetraceEnd] & crtc::kRetraceEndProtect)) {
     // Write protection spares only line compare bit 8 in the overflow register.
-    if (crtcIndex_ != crtc::kOverflow) return false;
+    if (crtcIndex_ != crtc::kOverflow) return;
     value = static_cast<uint8_t>((reg & ~crtc::kOverflowLineCompare8) |
                                  (value & crtc::kOverflowLineCompare8));
   }
-  if (reg == value) return false;
+  if (reg == value) return;
   reg = value;
   dirty_ = true;
   switch (crtcIndex_) {
@@ -30,9 +30,9 @@ bool VgaMemory::CrtcWrite(uint8_t value) {
     case crtc::kRetraceStart:
     case crtc::kRetraceEnd:
     case crtc::kDisplayEnd:
-      return true;
+      return beam.RetimeFrom(*this, now);
     default:
-      return false;
+      return;
   }
 }
 

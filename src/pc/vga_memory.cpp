@@ -1,5 +1,6 @@
 // The video window: CPU reads fill the latches, CPU writes pass rotation, set/reset, the ALU
-// and the bit mask, then land in the planes the map mask (and chain-4 or odd/even) select.
+// and the bit mask, then land in the planes the map mask (and chain-4 or odd/even) select. And
+// the mode set's load of every register at once.
 #include "pc/vga_memory.h"
 
 #include <array>
@@ -60,6 +61,23 @@ void VgaMemory::Move(uint16_t from, uint16_t to, uint16_t count) {
   const uint32_t last = f + n - 1;  // not written over: the latches hold what was read there
   latches_ = PlaneBytes(last);
   for (uint32_t b = t >> kBlockShift; b <= (t + n - 1) >> kBlockShift; ++b) blockStamp_[b] = stamp_;
+  dirty_ = true;
+}
+
+void VgaMemory::Load(const VgaRegisterSet& r) {
+  misc_ = r.misc;
+  seq_ = r.seq;
+  crtc_ = r.crtc;
+  attr_ = r.attr;
+  gc_ = r.gc;
+  seqIndex_ = gcIndex_ = crtcIndex_ = 0;
+  attrFlipFlop_ = false;
+  attrIndex_ = attr::kPaletteAddressSource;  // the screen on
+  dacMask_ = 0xFF;
+  dacWriteIndex_ = dacWriteComponent_ = dacReadIndex_ = dacReadComponent_ = 0;
+  dacReading_ = false;
+  UpdateSequencerPath();
+  UpdateGraphicsPath();
   dirty_ = true;
 }
 

@@ -24,10 +24,10 @@ class VgaMemory {
   static constexpr int kPlaneBytes = 65536;
   using DacTable = std::array<uint8_t, vga_reg::dac::kCount * vga_reg::dac::kComponents>;
 
-  // The ports of the units but input status 1, which the beam answers. A write answers true
-  // when it may have changed the beam's timing (Timing()).
+  // The ports of the units but input status 1, which the beam answers. A write to a register
+  // the beam's timing comes from retimes `beam` from `now` on. Defined below.
   uint8_t In(uint16_t port);
-  bool Out(uint16_t port, uint8_t value);
+  void Out(uint16_t port, uint8_t value, uint64_t now, VgaBeam& beam);
   // A read of input status 1 resets the attribute controller's flip-flop to "index".
   void ResetAttributeFlipFlop() { attrFlipFlop_ = false; }
 
@@ -151,12 +151,12 @@ class VgaMemory {
            static_cast<uint32_t>(planes_[3][at]) << 24;
   }
 
-  // The units, one file each. A write that may move the beam answers true.
-  bool SequencerWrite(uint8_t value);
+  // The units, one file each.
+  void SequencerWrite(uint8_t value, uint64_t now, VgaBeam& beam);
   uint8_t SequencerRead() const;
   void GraphicsWrite(uint8_t value);
   uint8_t GraphicsRead() const;
-  bool CrtcWrite(uint8_t value);
+  void CrtcWrite(uint8_t value, uint64_t now, VgaBeam& beam);
   uint8_t CrtcRead() const;
   void AttributeWrite(uint8_t value);
   uint8_t AttributeRead() const;
@@ -192,5 +192,74 @@ class VgaMemory {
   std::array<uint32_t, kBlocks> blockStamp_{};
   uint32_t stamp_ = 1;
 };
+
+// The port decoding is here, not in a file of its own, so that a register write reaches its
+// unit with no call in between (drawing code writes the bit mask for nearly every byte), and
+// the unit then tells the beam itself.
+inline uint8_t VgaMemory::In(uint16_t port) {
+  switch (port) {
+    case vga_reg::kAttribute:
+      return attrIndex_;
+    case vga_reg::kAttributeRead:
+      return AttributeRead();
+    case vga_reg::kMiscWrite:  // input status 0: no switch sense, no pending interrupt
+      return 0x00;
+    case vga_reg::kSequencerIndex:
+      return seqIndex_;
+    case vga_reg::kSequencerData:
+      return SequencerRead();
+    case vga_reg::kDacMask:
+    case vga_reg::kDacReadIndex:
+    case vga_reg::kDacWriteIndex:
+    case vga_reg::kDacData:
+      return DacIn(port);
+    case vga_reg::kFeatureRead:
+      return 0x00;
+    case vga_reg::kMiscRead:
+      return misc_;
+    case vga_reg::kGraphicsIndex:
+      return gcIndex_;
+    case vga_reg::kGraphicsData:
+      return GraphicsRead();
+    case vga_reg::kCrtcIndex:
+      return crtcIndex_;
+    case vga_reg::kCrtcData:
+      return CrtcRead();
+    default:
+      return 0xFF;  // nothing answers on the bus
+  }
+}
+
+inline void VgaMemory::Out(uint16_t port, uint8_t value, uint64_t now, VgaBeam& beam) {
+  switch (port) {
+    case vga_reg::kAttribute:
+      return AttributeWrite(value);
+    case vga_reg::kMiscWrite:
+      misc_ = value;
+      return beam.RetimeFrom(*this, now);
+    case vga_reg::kSequencerIndex:
+      seqIndex_ = value & vga_reg::seq::kIndexMask;
+      return;
+    case vga_reg::kSequencerData:
+      return SequencerWrite(value, now, beam);
+    case vga_reg::kDacMask:
+    case vga_reg::kDacReadIndex:
+    case vga_reg::kDacWriteIndex:
+    case vga_reg::kDacData:
+      return DacOut(port, value);
+    case vga_reg::kGraphicsIndex:
+      gcIndex_ = value & vga_reg::gc::kIndexMask;
+      return;
+    case vga_reg::kGraphicsData:
+      return GraphicsWrite(value);
+    case vga_reg::kCrtcIndex:
+      crtcIndex_ = value & vga_reg::crtc::kIndexMask;
+      return;
+    case vga_reg::kCrtcData:
+      return CrtcWrite(value, now, beam);
+    default:
+      return;  // feature control and unused ports
+  }
+}
 
 }  // namespace pc

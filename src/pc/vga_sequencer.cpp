@@ -7,13 +7,13 @@ namespace pc {
 
 using namespace vga_reg;
 
-bool VgaMemory::SequencerWrite(uint8_t value) {
-  if (seqIndex_ >= seq::kCount || seq_[seqIndex_] == value) return false;
+void VgaMemory::SequencerWrite(uint8_t value, uint64_t now, VgaBeam& beam) {
+  if (seqIndex_ >= seq::kCount || seq_[seqIndex_] == value) return;
   seq_[seqIndex_] = value;
   // Screen off blanks the picture; the character width moves the beam; the maps change glyphs.
   if (seqIndex_ == seq::kClocking || seqIndex_ == seq::kCharacterMap) dirty_ = true;
   UpdateSequencerPath();
-  return seqIndex_ == seq::kClocking;
+  if (seqIndex_ == seq::kClocking) beam.RetimeFrom(*this, now);
 }
 
 uint8_t VgaMemory::SequencerRead() const {

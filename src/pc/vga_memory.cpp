@@ -3,6 +3,7 @@
 // the mode set's load of every register at once.
 #include "pc/vga_memory.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -85,6 +86,15 @@ void VgaMemory::Clear() {
   for (auto& plane : planes_) plane.fill(0);
   latches_ = 0;
   dirty_ = true;
+}
+
+void VgaMemory::GatherLine(uint32_t address, uint32_t columns, uint8_t* bytes) const {
+  const uint32_t first = std::min<uint32_t>(columns, 0x10000 - address);
+  for (const auto& plane : planes_) {
+    std::memcpy(bytes, &plane[address], first);
+    std::memcpy(bytes + first, &plane[0], columns - first);  // past the wrap
+    bytes += columns;
+  }
 }
 
 uint16_t VgaMemory::WindowSegment() const {

@@ -85,6 +85,10 @@ class VgaMemory {
   }
   void MarkUnchanged() { ++stamp_; }
 
+  // The bytes a 16-colour line shows from `address` on: `columns` of plane 0, then of planes
+  // 1..3, wrapping at 64 KiB.
+  void GatherLine(uint32_t address, uint32_t columns, uint8_t* bytes) const;
+
   // The registers, raw and by field, for the beam, the scan-out and inspection.
   const uint8_t* Plane(int p) const { return planes_[p].data(); }
   uint8_t Latch(int p) const { return static_cast<uint8_t>(latches_ >> (8 * p)); }

@@ -278,15 +278,6 @@ void RenderText(const VgaMemory& m, const Picture& p, Frame& out) {
   }
 }
 
-// The bytes a 16-colour line shows from `address` on: `columns` of plane 0, then of planes 1..3.
-void GatherLine(const VgaMemory& m, uint32_t address, uint32_t columns, uint8_t* bytes) {
-  const uint32_t first = std::min<uint32_t>(columns, 0x10000 - address);
-  for (int p = 0; p < 4; ++p, bytes += columns) {
-    std::memcpy(bytes, m.Plane(p) + address, first);
-    std::memcpy(bytes + first, m.Plane(p), columns - first);  // past the wrap
-  }
-}
-
 }  // namespace
 
 void VgaScanout::Render(const VgaMemory& m, const BeamTiming& timing, Frame& out) const {
@@ -355,7 +346,7 @@ void VgaScanout::RenderChanges(VgaMemory& m, const BeamTiming& timing, Frame& ou
       // in place while the rest pans) need not be drawn again. The bytes it showed are kept
       // from its last full drawing on, for as long as nothing else moved it.
       if (shownBytesKnown_[y]) {
-        GatherLine(m, address, columns, now.data());
+        m.GatherLine(address, columns, now.data());
         if (std::memcmp(now.data(), shown, sourceBytes) == 0) continue;
         RenderColumns(m, colours, line, address, columns);
         std::memcpy(shown, now.data(), sourceBytes);
@@ -363,7 +354,7 @@ void VgaScanout::RenderChanges(VgaMemory& m, const BeamTiming& timing, Frame& ou
       }
     }
     RenderColumns(m, colours, line, address, columns);
-    GatherLine(m, address, columns, shown);
+    m.GatherLine(address, columns, shown);
     shownBytesKnown_[y] = true;
   }
   shownValid_ = true;

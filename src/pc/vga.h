@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 #include <cstdint>
 
 #include "pc/frame.h"
@@ -90,9 +89,6 @@ class Vga {
   uint8_t DacWriteIndex() const { return memory_.DacWriteIndex(); }
   // Attribute mode control bit 0 clear: the screen shows characters.
   bool TextMode() const { return !memory_.AttributeMode().graphics; }
-  // The parts, for tests and tools that look at one of them.
-  const VgaMemory& memory() const { return memory_; }
-  const VgaBeam& beam() const { return beam_; }
 
   // What the BIOS's mode set reaches past the ports for: every register of a mode at once
   // (so that the beam's timing changes once; the pel mask and the units' indexes reset), the

@@ -157,7 +157,7 @@ bool LoadMode(Vga& vga, uint8_t mode, uint64_t now) {
   } else {
     LoadEgaColours(dac);
   }
-  const bool text = !(table->registers.attr[attr::kModeControl] & attr::kModeControlGraphics);
+  const bool text = !attr::ModeControl(table->registers.attr[attr::kModeControl]).graphics;
   if (!(mode & 0x80)) {
     vga.ClearMemory();
     if (text) {

@@ -99,9 +99,9 @@ class Vga {
   void ClearMemory();
 
  private:
+  VgaMemory memory_;
   VgaBeam beam_;
   VgaScanout scanout_;
-  VgaMemory memory_;
 };
 
 }  // namespace pc

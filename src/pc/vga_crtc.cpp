@@ -10,7 +10,7 @@ namespace pc {
 
 using namespace vga_reg;
 
-void VgaMemory::CrtcWrite(uint8_t value, uint64_t now, VgaBeam& beam) {
+void VgaMemory::CrtcWrite(uint8_t value, VgaBeam& beam, uint64_t now) {
   if (crtcIndex_ >= crtc::kCount) return;
   uint8_t& reg = crtc_[crtcIndex_];
   if (crtcIndex_ <= crtc::kProtectedLast && (crtc_[crtc::kRetraceEnd] & crtc::kRetraceEndProtect)) {

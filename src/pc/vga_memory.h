@@ -156,11 +156,11 @@ class VgaMemory {
   }
 
   // The units, one file each.
-  void SequencerWrite(uint8_t value, uint64_t now, VgaBeam& beam);
+  void SequencerWrite(uint8_t value, VgaBeam& beam, uint64_t now);
   uint8_t SequencerRead() const;
   void GraphicsWrite(uint8_t value);
   uint8_t GraphicsRead() const;
-  void CrtcWrite(uint8_t value, uint64_t now, VgaBeam& beam);
+  void CrtcWrite(uint8_t value, VgaBeam& beam, uint64_t now);
   uint8_t CrtcRead() const;
   void AttributeWrite(uint8_t value);
   uint8_t AttributeRead() const;
@@ -245,7 +245,7 @@ inline void VgaMemory::Out(uint16_t port, uint8_t value, uint64_t now, VgaBeam& 
       seqIndex_ = value & vga_reg::seq::kIndexMask;
       return;
     case vga_reg::kSequencerData:
-      return SequencerWrite(value, now, beam);
+      return SequencerWrite(value, beam, now);
     case vga_reg::kDacMask:
     case vga_reg::kDacReadIndex:
     case vga_reg::kDacWriteIndex:
@@ -260,7 +260,7 @@ inline void VgaMemory::Out(uint16_t port, uint8_t value, uint64_t now, VgaBeam& 
       crtcIndex_ = value & vga_reg::crtc::kIndexMask;
       return;
     case vga_reg::kCrtcData:
-      return CrtcWrite(value, now, beam);
+      return CrtcWrite(value, beam, now);
     default:
       return;  // feature control and unused ports
   }

@@ -7,7 +7,7 @@ namespace pc {
 
 using namespace vga_reg;
 
-void VgaMemory::SequencerWrite(uint8_t value, uint64_t now, VgaBeam& beam) {
+void VgaMemory::SequencerWrite(uint8_t value, VgaBeam& beam, uint64_t now) {
   if (seqIndex_ >= seq::kCount || seq_[seqIndex_] == value) return;
   seq_[seqIndex_] = value;
   // Screen off blanks the picture; the character width moves the beam; the maps change glyphs.

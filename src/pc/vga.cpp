@@ -14,7 +14,7 @@ uint8_t Vga::In(uint16_t port, uint64_t now) {
 
 void Vga::Out(uint16_t port, uint8_t value, uint64_t now) { memory_.Out(port, value, now, beam_); }
 
-void Vga::Load(const Registers& r, uint64_t now) {
+void Vga::Load(const VgaRegisterSet& r, uint64_t now) {
   memory_.Load(r);
   beam_.RetimeFrom(memory_, now);
   scanout_.Forget();

@@ -93,8 +93,7 @@ class Vga {
   // What the BIOS's mode set reaches past the ports for: every register of a mode at once
   // (so that the beam's timing changes once; the pel mask and the units' indexes reset), the
   // DAC's entries and memory.
-  using Registers = VgaRegisterSet;
-  void Load(const Registers& r, uint64_t now);
+  void Load(const VgaRegisterSet& r, uint64_t now);
   VgaMemory::DacTable& DacEntries() { return memory_.DacEntries(); }
   void ClearMemory();
 

@@ -18,7 +18,7 @@ namespace {
 struct ModeTable {
   uint8_t mode;
   uint8_t columns, rows;  // of characters, as the BIOS data area gives them
-  Vga::Registers registers;
+  VgaRegisterSet registers;
 };
 
 // All modes leave the line compare at 3FFh (18h FFh, 07h bit 4, 09h bit 6), the start address

@@ -1,5 +1,6 @@
 #pragma once
-// Register indexes and bit fields of the VGA units, as the adapter decodes them.
+// Register indexes and bit fields of the VGA units, as the adapter decodes them, and the
+// registers that hold several fields taken apart into named ones.
 #include <bit>
 #include <cstdint>
 

@@ -1,13 +1,13 @@
 // Attribute controller: one port for index and data, told apart by a flip-flop that every
 // 3C0h write toggles and every read of input status 1 resets to "index".
-#include "pc/vga.h"
+#include "pc/vga_memory.h"
 #include "pc/vga_registers.h"
 
 namespace pc {
 
 using namespace vga_reg;
 
-void Vga::AttributeWrite(uint8_t value) {
+void VgaMemory::AttributeWrite(uint8_t value) {
   attrFlipFlop_ = !attrFlipFlop_;
   if (attrFlipFlop_) {
     const uint8_t index = value & (attr::kIndexMask | attr::kPaletteAddressSource);
@@ -24,14 +24,13 @@ void Vga::AttributeWrite(uint8_t value) {
   dirty_ = true;
 }
 
-uint8_t Vga::AttributeRead() const {
+uint8_t VgaMemory::AttributeRead() const {
   const uint8_t reg = attrIndex_ & attr::kIndexMask;
   return reg < attr::kCount ? attr_[reg] : 0xFF;
 }
 
-bool Vga::DisplayEnabled() const {
-  return (attrIndex_ & attr::kPaletteAddressSource) &&
-         !(seq_[seq::kClocking] & seq::kClockingScreenOff);
+bool VgaMemory::DisplayEnabled() const {
+  return (attrIndex_ & attr::kPaletteAddressSource) && !Clocking().screenOff;
 }
 
 }  // namespace pc

@@ -18,7 +18,7 @@ namespace {
 struct ModeTable {
   uint8_t mode;
   uint8_t columns, rows;  // of characters, as the BIOS data area gives them
-  Vga::Registers registers;
+  VgaRegisterSet registers;
 };
 
 // All modes leave the line compare at 3FFh (18h FFh, 07h bit 4, 09h bit 6), the start address
@@ -157,7 +157,7 @@ bool LoadMode(Vga& vga, uint8_t mode, uint64_t now) {
   } else {
     LoadEgaColours(dac);
   }
-  const bool text = !(table->registers.attr[attr::kModeControl] & attr::kModeControlGraphics);
+  const bool text = !attr::ModeControl(table->registers.attr[attr::kModeControl]).graphics;
   if (!(mode & 0x80)) {
     vga.ClearMemory();
     if (text) {

@@ -1,13 +1,13 @@
 // DAC: 256 entries of three 6-bit components, written and read a component at a time; the
 // index moves on after every third byte.
-#include "pc/vga.h"
+#include "pc/vga_memory.h"
 #include "pc/vga_registers.h"
 
 namespace pc {
 
 using namespace vga_reg;
 
-void Vga::DacOut(uint16_t port, uint8_t value) {
+void VgaMemory::DacOut(uint16_t port, uint8_t value) {
   switch (port) {
     case kDacMask:
       if (dacMask_ != value) dirty_ = true;
@@ -37,7 +37,7 @@ void Vga::DacOut(uint16_t port, uint8_t value) {
   }
 }
 
-uint8_t Vga::DacIn(uint16_t port) {
+uint8_t VgaMemory::DacIn(uint16_t port) {
   switch (port) {
     case kDacMask:
       return dacMask_;

@@ -1,13 +1,13 @@
 // Graphics controller registers. Writing one recomputes the access path, so the per-byte
 // memory code in vga_memory.cpp only combines precomputed words.
-#include "pc/vga.h"
+#include "pc/vga_memory.h"
 #include "pc/vga_registers.h"
 
 namespace pc {
 
 using namespace vga_reg;
 
-void Vga::GraphicsWrite(uint8_t value) {
+void VgaMemory::GraphicsWrite(uint8_t value) {
   if (gcIndex_ >= gc::kCount) return;
   gc_[gcIndex_] = value;
   if (gcIndex_ == gc::kBitMask) {
@@ -17,9 +17,9 @@ void Vga::GraphicsWrite(uint8_t value) {
   UpdateGraphicsPath();
 }
 
-uint8_t Vga::GraphicsRead() const { return gcIndex_ < gc::kCount ? gc_[gcIndex_] : 0xFF; }
+uint8_t VgaMemory::GraphicsRead() const { return gcIndex_ < gc::kCount ? gc_[gcIndex_] : 0xFF; }
 
-void Vga::UpdateGraphicsPath() {
+void VgaMemory::UpdateGraphicsPath() {
   path_.setReset = ExpandPlanes(gc_[gc::kSetReset] & gc::kPlaneBits);
   path_.enableSetReset = ExpandPlanes(gc_[gc::kEnableSetReset] & gc::kPlaneBits);
   path_.compareColour = ExpandPlanes(gc_[gc::kColourCompare] & gc::kPlaneBits);
@@ -27,8 +27,9 @@ void Vga::UpdateGraphicsPath() {
   path_.rotate = gc_[gc::kDataRotate] & gc::kRotateCount;
   path_.function = (gc_[gc::kDataRotate] & gc::kFunctionSelect) >> gc::kFunctionShift;
   path_.readMap = gc_[gc::kReadMapSelect] & gc::kReadMapMask;
-  path_.writeMode = gc_[gc::kMode] & gc::kModeWrite;
-  path_.colourCompare = (gc_[gc::kMode] & gc::kModeReadCompare) != 0;
+  const gc::Mode mode = GraphicsMode();
+  path_.writeMode = mode.writeMode;
+  path_.colourCompare = mode.colourCompare;
   path_.bitMask = gc_[gc::kBitMask] * 0x01010101u;
   path_.windowLimit = WindowSize() > 0x10000 ? 0xFFFF : WindowSize() - 1;
   UpdateLatchCopy();

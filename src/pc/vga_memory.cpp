@@ -1,9 +1,12 @@
 // The video window: CPU reads fill the latches, CPU writes pass rotation, set/reset, the ALU
-// and the bit mask, then land in the planes the map mask (and chain-4 or odd/even) select.
+// and the bit mask, then land in the planes the map mask (and chain-4 or odd/even) select. And
+// the mode set's load of every register at once.
+#include "pc/vga_memory.h"
+
+#include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "pc/vga.h"
 #include "pc/vga_registers.h"
 
 namespace pc {
@@ -25,14 +28,14 @@ uint8_t RotateRight(uint8_t value, uint8_t count) {
 
 }  // namespace
 
-uint8_t Vga::CompareLatches() const {
+uint8_t VgaMemory::CompareLatches() const {
   // A bit is 1 where every cared-for plane matches the compare colour.
   const uint32_t differ = (latches_ ^ path_.compareColour) & path_.compareCare;
   const uint32_t any = differ | (differ >> 16);
   return static_cast<uint8_t>(~(any | (any >> 8)));
 }
 
-void Vga::UpdateLatchCopy() {
+void VgaMemory::UpdateLatchCopy() {
   const bool plain = !path_.chain4 && !path_.oddEven && path_.windowLimit == 0xFFFF;
   path_.latchCopy = plain && path_.writeMode == 1 && path_.mapMask == 0x0F;
   // Write modes 0, 2 and 3 as the drawing code uses them: no rotation, no logical function.
@@ -40,7 +43,7 @@ void Vga::UpdateLatchCopy() {
   path_.special = !plain || path_.colourCompare;
 }
 
-void Vga::MoveMemory(uint16_t from, uint16_t to, uint16_t count) {
+void VgaMemory::Move(uint16_t from, uint16_t to, uint16_t count) {
   if (count == 0) return;
   const uint32_t f = from, t = to, n = count;
   // The latch copy of write mode 1 moves every plane's bytes as they are, as long as no byte
@@ -50,8 +53,8 @@ void Vga::MoveMemory(uint16_t from, uint16_t to, uint16_t count) {
                      (t <= f || t >= f + n);
   if (!whole) {
     for (uint32_t k = 0; k < n; ++k) {
-      ReadMemory(static_cast<uint16_t>(f + k));
-      WriteMemory(static_cast<uint16_t>(t + k), 0);
+      Read(static_cast<uint16_t>(f + k));
+      Write(static_cast<uint16_t>(t + k), 0);
     }
     return;
   }
@@ -62,17 +65,49 @@ void Vga::MoveMemory(uint16_t from, uint16_t to, uint16_t count) {
   dirty_ = true;
 }
 
-uint16_t Vga::WindowSegment() const {
+void VgaMemory::Load(const VgaRegisterSet& r) {
+  misc_ = r.misc;
+  seq_ = r.seq;
+  crtc_ = r.crtc;
+  attr_ = r.attr;
+  gc_ = r.gc;
+  seqIndex_ = gcIndex_ = crtcIndex_ = 0;
+  attrFlipFlop_ = false;
+  attrIndex_ = attr::kPaletteAddressSource;  // the screen on
+  dacMask_ = 0xFF;
+  dacWriteIndex_ = dacWriteComponent_ = dacReadIndex_ = dacReadComponent_ = 0;
+  dacReading_ = false;
+  UpdateSequencerPath();
+  UpdateGraphicsPath();
+  dirty_ = true;
+}
+
+void VgaMemory::Clear() {
+  for (auto& plane : planes_) plane.fill(0);
+  latches_ = 0;
+  dirty_ = true;
+}
+
+void VgaMemory::GatherLine(uint32_t address, uint32_t columns, uint8_t* bytes) const {
+  const uint32_t first = std::min<uint32_t>(columns, 0x10000 - address);
+  for (const auto& plane : planes_) {
+    std::memcpy(bytes, &plane[address], first);
+    std::memcpy(bytes + first, &plane[0], columns - first);  // past the wrap
+    bytes += columns;
+  }
+}
+
+uint16_t VgaMemory::WindowSegment() const {
   static constexpr uint16_t kSegments[] = {0xA000, 0xA000, 0xB000, 0xB800};
   return kSegments[(gc_[gc::kMisc] & gc::kMiscMemoryMap) >> gc::kMiscMemoryMapShift];
 }
 
-uint32_t Vga::WindowSize() const {
+uint32_t VgaMemory::WindowSize() const {
   static constexpr uint32_t kSizes[] = {0x20000, 0x10000, 0x8000, 0x8000};
   return kSizes[(gc_[gc::kMisc] & gc::kMiscMemoryMap) >> gc::kMiscMemoryMapShift];
 }
 
-uint8_t Vga::ReadThroughPath(uint16_t offset) {
+uint8_t VgaMemory::ReadThroughPath(uint16_t offset) {
   if (offset > path_.windowLimit) return 0xFF;  // outside the window nothing answers
   // Chain-4 takes the plane from offset bits 0-1 and odd/even from bit 0; both leave those bits
   // out of the plane offset. The latches load from all four planes at that offset.
@@ -89,7 +124,7 @@ uint8_t Vga::ReadThroughPath(uint16_t offset) {
   return planes_[plane][at];
 }
 
-void Vga::WriteThroughPath(uint16_t offset, uint8_t value) {
+void VgaMemory::WriteThroughPath(uint16_t offset, uint8_t value) {
   if (path_.direct) {
     // Taken out first: the byte stores below could otherwise be the path's own bytes.
     const uint8_t planes = path_.mapMask, mode = path_.writeMode;

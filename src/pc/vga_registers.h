@@ -1,5 +1,6 @@
 #pragma once
-// Register indexes and bit fields of the VGA units, as the adapter decodes them.
+// Register indexes and bit fields of the VGA units, as the adapter decodes them, and the
+// registers that hold several fields taken apart into named ones.
 #include <bit>
 #include <cstdint>
 
@@ -45,6 +46,7 @@ inline constexpr uint8_t kStatusVerticalRetrace = 0x08;  // the beam is in verti
 
 namespace seq {
 inline constexpr uint8_t kIndexMask = 0x07;
+inline constexpr int kCount = 5;  // 05h-07h answer nothing
 inline constexpr int kClocking = 0x01;
 inline constexpr uint8_t kClocking8Dots = 0x01;      // characters 8 dots wide, else 9
 inline constexpr uint8_t kClockingHalfClock = 0x08;  // dot clock divided by two
@@ -55,6 +57,25 @@ inline constexpr int kCharacterMap = 0x03;  // fonts in plane 2: map A bits 2, 3
 inline constexpr int kMemoryMode = 0x04;
 inline constexpr uint8_t kMemoryModeNoOddEven = 0x04;  // clear: offset bit 0 picks plane 0 or 1
 inline constexpr uint8_t kMemoryModeChain4 = 0x08;  // offset bits 0-1 select the plane (mode 13h)
+
+// Clocking mode (01h), by field.
+struct ClockingMode {
+  bool eightDots;  // characters 8 dots wide, else 9
+  bool halfClock;  // the dot clock divided by two
+  bool screenOff;  // the picture blanked; memory stays reachable
+  constexpr explicit ClockingMode(uint8_t v)
+      : eightDots(v & kClocking8Dots),
+        halfClock(v & kClockingHalfClock),
+        screenOff(v & kClockingScreenOff) {}
+};
+
+// Memory mode (04h), by field.
+struct MemoryMode {
+  bool chain4;   // offset bits 0-1 select the plane, at offset & ~3
+  bool oddEven;  // offset bit 0 selects plane 0 or 1, at offset & ~1 (never with chain-4)
+  constexpr explicit MemoryMode(uint8_t v)
+      : chain4(v & kMemoryModeChain4), oddEven(!chain4 && !(v & kMemoryModeNoOddEven)) {}
+};
 }  // namespace seq
 
 namespace gc {
@@ -78,6 +99,14 @@ inline constexpr int kMiscMemoryMapShift = 2;
 inline constexpr int kColourDontCare = 0x07;  // bits 0-3: planes that take part in the compare
 inline constexpr int kBitMask = 0x08;         // bits the ALU writes; the rest keep the latches
 inline constexpr uint8_t kPlaneBits = 0x0F;
+
+// Graphics mode (05h), by field.
+struct Mode {
+  uint8_t writeMode;   // 0..3
+  bool colourCompare;  // read mode 1: a read answers where the latches match the compare colour
+  constexpr explicit Mode(uint8_t v)
+      : writeMode(v & kModeWrite), colourCompare(v & kModeReadCompare) {}
+};
 }  // namespace gc
 
 namespace crtc {
@@ -116,6 +145,25 @@ inline constexpr int kModeControl = 0x17;
 inline constexpr uint8_t kModeControlWrap = 0x20;  // word mode: counter bit 15, else 13, to bit 0
 inline constexpr uint8_t kModeControlByte = 0x40;  // byte addressing, else word
 inline constexpr int kLineCompare = 0x18;          // bits 0-7: after this line, memory from 0
+
+// Maximum scan line (09h), by field.
+struct MaxScanLine {
+  uint8_t rows;       // scan lines a character row (a graphics row's repeat), less 1
+  bool lineCompare9;  // line compare bit 9
+  bool doubleScan;    // every scan line shown twice
+  constexpr explicit MaxScanLine(uint8_t v)
+      : rows(v & kMaxScanLineRows),
+        lineCompare9(v & kMaxScanLineCompare9),
+        doubleScan(v & kMaxScanLineDouble) {}
+};
+
+// CRTC mode control (17h), by field.
+struct ModeControl {
+  bool byteMode;  // byte addressing, else word
+  bool wrap15;    // word mode: counter bit 15 becomes address bit 0, else bit 13
+  constexpr explicit ModeControl(uint8_t v)
+      : byteMode(v & kModeControlByte), wrap15(v & kModeControlWrap) {}
+};
 }  // namespace crtc
 
 namespace attr {
@@ -136,9 +184,26 @@ inline constexpr int kPanning = 0x13;            // bits 0-3: the picture moves 
 inline constexpr int kColourSelect = 0x14;
 inline constexpr uint8_t kColourSelect54 = 0x03;  // DAC index bits 4-5 when P54 select is set
 inline constexpr uint8_t kColourSelect76 = 0x0C;  // DAC index bits 6-7
+
+// Attribute mode control (10h), by field.
+struct ModeControl {
+  bool graphics;      // pixels, else characters
+  bool lineGraphics;  // characters C0h-DFh repeat their 8th dot as the 9th
+  bool blink;         // attribute bit 7 blinks the character, else brightens the background
+  bool colour256;     // two 4-bit values make one pixel
+  bool p54Select;     // DAC index bits 4-5 from the colour select
+  constexpr explicit ModeControl(uint8_t v)
+      : graphics(v & kModeControlGraphics),
+        lineGraphics(v & kModeControlLineGraphics),
+        blink(v & kModeControlBlink),
+        colour256(v & kModeControl256),
+        p54Select(v & kModeControlP54Select) {}
+};
 }  // namespace attr
 
 namespace dac {
+inline constexpr int kCount = 256;               // entries
+inline constexpr int kComponents = 3;            // red, green, blue
 inline constexpr uint8_t kComponentBits = 0x3F;  // 6-bit red, green, blue
 inline constexpr uint8_t kStateRead = 0x03;      // 3C7h read: a read index was set last
 }  // namespace dac

@@ -1,13 +1,14 @@
 // Scan-out: the picture the monitor would show, from the registers and memory as they are.
 // Colours are resolved once per frame into small tables of packed RGB, so the pixel loops do
 // only table lookups and stores.
+#include "pc/vga_scanout.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
 #include "pc/dac.h"
-#include "pc/vga.h"
 #include "pc/vga_registers.h"
 
 namespace pc {
@@ -51,38 +52,54 @@ void PutRgb(uint8_t* dst, uint64_t rgb) {
   dst[2] = static_cast<uint8_t>(rgb >> 16);
 }
 
-}  // namespace
+// The picture's format, from the registers of the moment.
+enum class Kind { Text, Planar, Colour256 };
+struct Picture {
+  Kind kind;
+  uint32_t columns;  // character clocks a displayed line
+  uint32_t width, height;
+  uint32_t repeat;   // scan lines a frame row stands for (graphics: the line doubling)
+  uint32_t perRow;   // scan lines before the address counter moves on a row
+  uint32_t doubled;  // 2 when every scan line is shown twice
+  uint32_t charWidth, charHeight;    // text
+  uint32_t start, rowStep, compare;  // CRTC address counter units; compare in scan lines
+  uint32_t addressShift;             // 0 byte, 1 word, 2 doubleword addressing
+  uint32_t wrapBit;                  // word mode: the counter bit that becomes address bit 0
+  uint32_t pan;                      // pixels, horizontal pel panning
+  // The address counter at the start of frame row y, and for text the scan line within its
+  // character row.
+  uint32_t RowCounter(uint32_t y, uint32_t* glyphLine = nullptr) const;
+  // Memory address of counter value c.
+  uint32_t Address(uint32_t c) const;
+};
 
-bool Vga::TextMode() const { return !(attr_[attr::kModeControl] & attr::kModeControlGraphics); }
-
-Vga::Picture Vga::Format() const {
+Picture Format(const VgaMemory& m, const BeamTiming& timing) {
   Picture p{};
-  const uint8_t mode = attr_[attr::kModeControl];
-  p.kind = !(mode & attr::kModeControlGraphics) ? Kind::Text
-           : (mode & attr::kModeControl256)     ? Kind::Colour256
-                                                : Kind::Planar;
-  p.columns = crtc_[crtc::kHorizontalDisplayEnd] + 1u;
-  const uint8_t maxScan = crtc_[crtc::kMaxScanLine];
-  const uint32_t doubled = (maxScan & crtc::kMaxScanLineDouble) ? 2 : 1;
-  p.charWidth = (seq_[seq::kClocking] & seq::kClocking8Dots) ? 8 : 9;
-  p.charHeight = (maxScan & crtc::kMaxScanLineRows) + 1u;
+  const attr::ModeControl mode = m.AttributeMode();
+  p.kind = !mode.graphics ? Kind::Text : mode.colour256 ? Kind::Colour256 : Kind::Planar;
+  p.columns = m.Crtc(crtc::kHorizontalDisplayEnd) + 1u;
+  const crtc::MaxScanLine maxScan = m.MaxScanLine();
+  const uint32_t doubled = maxScan.doubleScan ? 2 : 1;
+  p.charWidth = m.Clocking().eightDots ? 8 : 9;
+  p.charHeight = maxScan.rows + 1u;
   p.doubled = doubled;
   // Text shows every scan line of its characters; graphics repeat a row over the character
   // height (mode 13h's line doubling).
   p.perRow = p.charHeight * doubled;
   p.repeat = p.kind == Kind::Text ? doubled : p.perRow;
-  p.height = std::max(timing_.displayed / p.repeat, 1u);
+  p.height = std::max(timing.displayed / p.repeat, 1u);
   p.width = p.columns * (p.kind == Kind::Text ? p.charWidth : p.kind == Kind::Planar ? 8 : 4);
-  p.start = StartAddress();
-  p.rowStep = LineBytes();
-  p.compare = LineCompare();
-  p.addressShift = (crtc_[crtc::kUnderline] & crtc::kUnderlineDoubleword) ? 2
-                   : (crtc_[crtc::kModeControl] & crtc::kModeControlByte) ? 0
-                                                                          : 1;
-  p.wrapBit = (crtc_[crtc::kModeControl] & crtc::kModeControlWrap) ? 15 : 13;
+  p.start = m.StartAddress();
+  p.rowStep = m.LineBytes();
+  p.compare = m.LineCompare();
+  const crtc::ModeControl crtcMode = m.CrtcMode();
+  p.addressShift = (m.Crtc(crtc::kUnderline) & crtc::kUnderlineDoubleword) ? 2
+                   : crtcMode.byteMode                                     ? 0
+                                                                           : 1;
+  p.wrapBit = crtcMode.wrap15 ? 15 : 13;
   // Pel panning counts pixels; in 256 colours it moves by half pixels, of which whole ones
   // show; 9-dot text counts 8 as none and 0 as one.
-  const uint32_t pan = attr_[attr::kPanning] & 0x0F;
+  const uint32_t pan = m.Attribute(attr::kPanning) & 0x0F;
   if (p.kind == Kind::Planar) p.pan = pan < 8 ? pan : 0;
   if (p.kind == Kind::Colour256) p.pan = pan < 8 ? pan / 2 : 0;
   if (p.kind == Kind::Text)
@@ -90,7 +107,7 @@ Vga::Picture Vga::Format() const {
   return p;
 }
 
-uint32_t Vga::Picture::RowCounter(uint32_t y, uint32_t* glyphLine) const {
+uint32_t Picture::RowCounter(uint32_t y, uint32_t* glyphLine) const {
   // The line compare restarts the address counter at 0 on the scan line after it.
   const uint32_t line = y * repeat;
   uint32_t base = start, k = line;
@@ -102,7 +119,7 @@ uint32_t Vga::Picture::RowCounter(uint32_t y, uint32_t* glyphLine) const {
   return (base + k / perRow * rowStep) & 0xFFFF;
 }
 
-uint32_t Vga::Picture::Address(uint32_t c) const {
+uint32_t Picture::Address(uint32_t c) const {
   c &= 0xFFFF;
   switch (addressShift) {
     case 0:
@@ -114,46 +131,39 @@ uint32_t Vga::Picture::Address(uint32_t c) const {
   }
 }
 
-bool Vga::PlainRows(const Picture& p) { return p.addressShift == 0 && p.pan == 0; }
+// Whether a picture's rows are plain runs of bytes: what RenderChanges keeps track of.
+bool PlainRows(const Picture& p) { return p.addressShift == 0 && p.pan == 0; }
 
-void Vga::Render(Frame& out) const {
-  const Picture p = Format();
-  if (!DisplayEnabled()) {
-    SizeFrame(out, p.width, p.height);
-    std::memset(out.rgb.data(), 0, out.rgb.size());
-    return;
-  }
-  switch (p.kind) {
-    case Kind::Planar:
-      return RenderPlanar(p, out);
-    case Kind::Colour256:
-      return RenderColour256(p, out);
-    default:
-      return RenderText(p, out);
-  }
-}
+// The 16-colour modes' colours, resolved once a frame: each colour as packed RGB, and two
+// neighbouring pixels (left colour in the low nibble) as six bytes.
+struct PlanarColours {
+  std::array<uint64_t, 16> rgb;
+  std::array<uint64_t, 256> pair;
+};
 
-void Vga::ResolvePlanarColours(PlanarColours& c) const {
+void ResolvePlanarColours(const VgaMemory& m, PlanarColours& c) {
   // Colour -> colour plane enable -> palette -> DAC index -> RGB, for the 16 colours.
-  const uint8_t planeEnable = attr_[attr::kColourPlaneEnable] & gc::kPlaneBits;
-  const uint8_t select = attr_[attr::kColourSelect];
-  const bool p54 = attr_[attr::kModeControl] & attr::kModeControlP54Select;
+  const uint8_t planeEnable = m.Attribute(attr::kColourPlaneEnable) & gc::kPlaneBits;
+  const uint8_t select = m.Attribute(attr::kColourSelect);
+  const bool p54 = m.AttributeMode().p54Select;
+  const uint8_t dacMask = m.DacMask();
   for (int i = 0; i < 16; ++i) {
-    uint8_t index = attr_[i & planeEnable] & attr::kPaletteBits;
+    uint8_t index = m.Attribute(i & planeEnable) & attr::kPaletteBits;
     if (p54) index = (index & 0x0F) | (select & attr::kColourSelect54) << 4;
-    index = (index | (select & attr::kColourSelect76) << 4) & dacMask_;
-    const uint8_t* e = &dac_[index * 3];
+    index = (index | (select & attr::kColourSelect76) << 4) & dacMask;
+    const uint8_t* e = &m.DacTableBytes()[index * 3];
     c.rgb[i] = Widen(e[0]) | Widen(e[1]) << 8 | Widen(e[2]) << 16;
   }
   for (int i = 0; i < 256; ++i) c.pair[i] = c.rgb[i & 15] | c.rgb[i >> 4] << 24;
 }
 
-void Vga::RenderColumns(const PlanarColours& c, uint8_t* dst, uint32_t address,
-                        uint32_t count) const {
-  const uint8_t* p0 = planes_[0].data();
-  const uint8_t* p1 = planes_[1].data();
-  const uint8_t* p2 = planes_[2].data();
-  const uint8_t* p3 = planes_[3].data();
+// `count` columns of eight pixels from memory address `address` on (wrapping at 64 KiB).
+void RenderColumns(const VgaMemory& m, const PlanarColours& c, uint8_t* dst, uint32_t address,
+                   uint32_t count) {
+  const uint8_t* p0 = m.Plane(0);
+  const uint8_t* p1 = m.Plane(1);
+  const uint8_t* p2 = m.Plane(2);
+  const uint8_t* p3 = m.Plane(3);
   for (uint32_t col = 0; col < count; ++col, dst += kColumnRgb) {
     const uint32_t o = (address + col) & 0xFFFF;
     const uint32_t k =
@@ -167,38 +177,41 @@ void Vga::RenderColumns(const PlanarColours& c, uint8_t* dst, uint32_t address,
   }
 }
 
-void Vga::RenderPlanarRow(const Picture& p, const PlanarColours& c, uint32_t counter, uint8_t* dst,
-                          uint8_t* scratch) const {
-  if (PlainRows(p)) return RenderColumns(c, dst, counter, p.columns);
+// One frame row of a 16-colour picture in any addressing and panning; `scratch` has room for a
+// column more than the row shows.
+void RenderPlanarRow(const VgaMemory& m, const Picture& p, const PlanarColours& c, uint32_t counter,
+                     uint8_t* dst, uint8_t* scratch) {
+  if (PlainRows(p)) return RenderColumns(m, c, dst, counter, p.columns);
   // One column more than shown, for the pixels the panning brings in on the right.
   for (uint32_t col = 0; col <= p.columns; ++col)
-    RenderColumns(c, scratch + col * kColumnRgb, p.Address(counter + col), 1);
+    RenderColumns(m, c, scratch + col * kColumnRgb, p.Address(counter + col), 1);
   std::memcpy(dst, scratch + p.pan * 3, size_t{p.width} * 3);
 }
 
-void Vga::RenderPlanar(const Picture& p, Frame& out) const {
+void RenderPlanar(const VgaMemory& m, const Picture& p, Frame& out) {
   PlanarColours colours;
-  ResolvePlanarColours(colours);
+  ResolvePlanarColours(m, colours);
   SizeFrame(out, p.width, p.height);
   std::vector<uint8_t> scratch(PlainRows(p) ? 0 : (p.columns + 1) * kColumnRgb);
   uint8_t* dst = out.rgb.data();
   for (uint32_t y = 0; y < p.height; ++y, dst += size_t{p.width} * 3)
-    RenderPlanarRow(p, colours, p.RowCounter(y), dst, scratch.data());
+    RenderPlanarRow(m, p, colours, p.RowCounter(y), dst, scratch.data());
 }
 
-void Vga::RenderColour256(const Picture& p, Frame& out) const {
+void RenderColour256(const VgaMemory& m, const Picture& p, Frame& out) {
   // The byte of each pixel is the DAC index, through the pel mask.
   std::array<uint64_t, 256> rgb;
+  const uint8_t dacMask = m.DacMask();
   for (int i = 0; i < 256; ++i) {
-    const uint8_t* e = &dac_[(i & dacMask_) * 3];
+    const uint8_t* e = &m.DacTableBytes()[(i & dacMask) * 3];
     rgb[i] = Widen(e[0]) | Widen(e[1]) << 8 | Widen(e[2]) << 16;
   }
   SizeFrame(out, p.width, p.height);
   // A character clock shows the four planes' bytes at one address: four pixels, twelve bytes,
   // written as one 8-byte and one 4-byte store. The row has room for one more, for panning.
   std::vector<uint8_t> row(p.pan ? (p.columns + 1) * 12 + 8 : 0);
-  const uint8_t *p0 = planes_[0].data(), *p1 = planes_[1].data();
-  const uint8_t *p2 = planes_[2].data(), *p3 = planes_[3].data();
+  const uint8_t *p0 = m.Plane(0), *p1 = m.Plane(1);
+  const uint8_t *p2 = m.Plane(2), *p3 = m.Plane(3);
   auto put = [&](uint8_t* dst, uint32_t o) {
     const uint64_t a = rgb[p0[o]], b = rgb[p1[o]], c = rgb[p2[o]], d = rgb[p3[o]];
     const uint64_t w0 = a | b << 24 | c << 48;
@@ -221,21 +234,22 @@ void Vga::RenderColour256(const Picture& p, Frame& out) const {
   }
 }
 
-void Vga::RenderText(const Picture& p, Frame& out) const {
+void RenderText(const VgaMemory& m, const Picture& p, Frame& out) {
   PlanarColours colours;
-  ResolvePlanarColours(colours);
+  ResolvePlanarColours(m, colours);
   SizeFrame(out, p.width, p.height);
-  const uint8_t mode = attr_[attr::kModeControl];
-  const bool blink = mode & attr::kModeControlBlink;
-  const bool lineGraphics = mode & attr::kModeControlLineGraphics;
-  const uint8_t maps = seq_[seq::kCharacterMap];
+  const attr::ModeControl mode = m.AttributeMode();
+  const bool blink = mode.blink;
+  const bool lineGraphics = mode.lineGraphics;
+  const uint8_t maps = m.Sequencer(seq::kCharacterMap);
   // Attribute bit 3 picks map A, else map B.
   const uint32_t mapA = kFontMaps[(maps >> 2 & 3) | (maps >> 3 & 4)];
   const uint32_t mapB = kFontMaps[(maps & 3) | (maps >> 2 & 4)];
-  const bool cursorOn = !(crtc_[crtc::kCursorStart] & crtc::kCursorOff);
-  const uint32_t cursorFrom = crtc_[crtc::kCursorStart] & crtc::kMaxScanLineRows;
-  const uint32_t cursorTo = crtc_[crtc::kCursorEnd] & crtc::kMaxScanLineRows;
-  const uint32_t cursorAt = crtc_[crtc::kCursorHigh] << 8 | crtc_[crtc::kCursorLow];
+  const bool cursorOn = !(m.Crtc(crtc::kCursorStart) & crtc::kCursorOff);
+  const uint32_t cursorFrom = m.Crtc(crtc::kCursorStart) & crtc::kMaxScanLineRows;
+  const uint32_t cursorTo = m.Crtc(crtc::kCursorEnd) & crtc::kMaxScanLineRows;
+  const uint32_t cursorAt = m.Crtc(crtc::kCursorHigh) << 8 | m.Crtc(crtc::kCursorLow);
+  const uint8_t *chars = m.Plane(0), *attributes = m.Plane(1), *fonts = m.Plane(2);
   std::vector<uint8_t> row(size_t{p.columns + 1} * p.charWidth * 3);
   uint8_t* line = out.rgb.data();
   for (uint32_t y = 0; y < p.height; ++y, line += size_t{p.width} * 3) {
@@ -246,13 +260,13 @@ void Vga::RenderText(const Picture& p, Frame& out) const {
     for (uint32_t col = 0; col <= p.columns; ++col) {
       const uint32_t c = (counter + col) & 0xFFFF;
       const uint32_t a = p.Address(c);
-      const uint8_t ch = planes_[0][a], attribute = planes_[1][a];
+      const uint8_t ch = chars[a], attribute = attributes[a];
       // With blinking on, bit 7 blinks the character instead of brightening the background;
       // the picture here is the blink's visible phase.
       const uint8_t fg = attribute & 0x0F;
       const uint8_t bg = (attribute >> 4) & (blink ? 0x07 : 0x0F);
       const uint32_t map = (attribute & 0x08) ? mapA : mapB;
-      uint32_t bits = glyphLine < kFontStride ? planes_[2][map + ch * kFontStride + glyphLine] : 0;
+      uint32_t bits = glyphLine < kFontStride ? fonts[map + ch * kFontStride + glyphLine] : 0;
       bits <<= 1;  // the ninth dot in bit 0
       if (lineGraphics && ch >= 0xC0 && ch <= 0xDF) bits |= (bits >> 1) & 1;
       if (cursorLine && c == cursorAt) bits = 0x1FF;
@@ -264,33 +278,35 @@ void Vga::RenderText(const Picture& p, Frame& out) const {
   }
 }
 
-bool Vga::Unchanged(uint32_t start, uint32_t count) const {
-  constexpr uint32_t kBlocks = 65536 >> kBlockShift;
-  const uint32_t first = start >> kBlockShift, last = (start + count - 1) >> kBlockShift;
-  for (uint32_t b = first; b <= last; ++b) {
-    if (blockStamp_[b % kBlocks] == stamp_) return false;
+}  // namespace
+
+void VgaScanout::Render(const VgaMemory& m, const BeamTiming& timing, Frame& out) const {
+  const Picture p = Format(m, timing);
+  if (!m.DisplayEnabled()) {
+    SizeFrame(out, p.width, p.height);
+    std::memset(out.rgb.data(), 0, out.rgb.size());
+    return;
   }
-  return true;
+  switch (p.kind) {
+    case Kind::Planar:
+      return RenderPlanar(m, p, out);
+    case Kind::Colour256:
+      return RenderColour256(m, p, out);
+    default:
+      return RenderText(m, p, out);
+  }
 }
 
-void Vga::GatherLine(uint32_t address, uint32_t columns, uint8_t* bytes) const {
-  const uint32_t first = std::min<uint32_t>(columns, 0x10000 - address);
-  for (int p = 0; p < 4; ++p, bytes += columns) {
-    std::memcpy(bytes, &planes_[p][address], first);
-    std::memcpy(bytes + first, &planes_[p][0], columns - first);  // past the wrap
-  }
-}
-
-void Vga::RenderChanges(Frame& out) {
-  const Picture p = Format();
-  if (p.kind != Kind::Planar || !PlainRows(p) || !DisplayEnabled()) {
-    Render(out);
+void VgaScanout::RenderChanges(VgaMemory& m, const BeamTiming& timing, Frame& out) {
+  const Picture p = Format(m, timing);
+  if (p.kind != Kind::Planar || !PlainRows(p) || !m.DisplayEnabled()) {
+    Render(m, timing, out);
     shownValid_ = false;
-    ++stamp_;
+    m.MarkUnchanged();
     return;
   }
   PlanarColours colours;
-  ResolvePlanarColours(colours);
+  ResolvePlanarColours(m, colours);
   SizeFrame(out, p.width, p.height);
   const uint32_t columns = p.columns, sourceBytes = 4 * columns;
   const bool keep = shownValid_ && shownPixels_ == out.rgb.data() && shownColumns_ == columns &&
@@ -311,18 +327,18 @@ void Vga::RenderChanges(Frame& out) {
       // A pan moves a line's pixels by whole columns, and only the columns it brings in are
       // new, as long as no write reached the bytes it keeps.
       const uint32_t ahead = (address - before) & 0xFFFF, behind = (before - address) & 0xFFFF;
-      if (ahead < columns && Unchanged(address, columns - ahead)) {
+      if (ahead < columns && m.Unchanged(address, columns - ahead)) {
         if (ahead == 0) continue;
         const uint32_t kept = columns - ahead;
         std::memmove(line, line + ahead * kColumnRgb, kept * kColumnRgb);
-        RenderColumns(colours, line + kept * kColumnRgb, address + kept, ahead);
+        RenderColumns(m, colours, line + kept * kColumnRgb, address + kept, ahead);
         shownBytesKnown_[y] = false;
         continue;
       }
-      if (behind < columns && Unchanged(before, columns - behind)) {
+      if (behind < columns && m.Unchanged(before, columns - behind)) {
         const uint32_t kept = columns - behind;
         std::memmove(line + behind * kColumnRgb, line, kept * kColumnRgb);
-        RenderColumns(colours, line, address, behind);
+        RenderColumns(m, colours, line, address, behind);
         shownBytesKnown_[y] = false;
         continue;
       }
@@ -330,22 +346,22 @@ void Vga::RenderChanges(Frame& out) {
       // in place while the rest pans) need not be drawn again. The bytes it showed are kept
       // from its last full drawing on, for as long as nothing else moved it.
       if (shownBytesKnown_[y]) {
-        GatherLine(address, columns, now.data());
+        m.GatherLine(address, columns, now.data());
         if (std::memcmp(now.data(), shown, sourceBytes) == 0) continue;
-        RenderColumns(colours, line, address, columns);
+        RenderColumns(m, colours, line, address, columns);
         std::memcpy(shown, now.data(), sourceBytes);
         continue;
       }
     }
-    RenderColumns(colours, line, address, columns);
-    GatherLine(address, columns, shown);
+    RenderColumns(m, colours, line, address, columns);
+    m.GatherLine(address, columns, shown);
     shownBytesKnown_[y] = true;
   }
   shownValid_ = true;
   shownPixels_ = out.rgb.data();
   shownColumns_ = columns;
   shownColours_ = colours.rgb;
-  ++stamp_;
+  m.MarkUnchanged();
 }
 
 }  // namespace pc

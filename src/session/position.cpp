@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "frame/state.h"
+#include "startup/state.h"
 
 namespace session {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/entry.h"
-#include "frame/state.h"
+#include "startup/entry.h"
+#include "startup/state.h"
 #include "host/headless/headless_host.h"
 #include "session/session.h"
 #include "support/support.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/entry.h"
+#include "startup/entry.h"
 #include "host/headless/headless_host.h"
 #include "session/session.h"
 #include "support/support.h"

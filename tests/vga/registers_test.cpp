@@ -1,10 +1,13 @@
 // Register units seen from the ports: attribute flip-flop, DAC indexes, CRTC protection,
-// the BIOS mode set and the dirty flag.
+// indexes past the last register, the fields of the registers of several, the BIOS mode set
+// and the dirty flag.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "pc/vga.h"
 #include "pc/vga_bios.h"
@@ -78,6 +81,112 @@ TEST(VgaCrtc, WriteProtectSparesLineCompareBit8) {
   Crtc(vga, 0x11, vga.Crtc(0x11) & 0x7F);
   Crtc(vga, 0x06, 0x12);
   EXPECT_EQ(vga.Crtc(0x06), 0x12);
+}
+
+TEST(VgaRegisters, IndexesPastTheLastRegisterAnswerNothing) {
+  struct Unit {
+    const char* name;
+    uint16_t index, data;
+    int count, indexes;
+  };
+  const Unit kUnits[] = {
+      {"sequencer", pc::vga_reg::kSequencerIndex, pc::vga_reg::kSequencerData,
+       pc::vga_reg::seq::kCount, 8},
+      {"graphics", pc::vga_reg::kGraphicsIndex, pc::vga_reg::kGraphicsData, pc::vga_reg::gc::kCount,
+       16},
+      {"crtc", pc::vga_reg::kCrtcIndex, pc::vga_reg::kCrtcData, pc::vga_reg::crtc::kCount, 32},
+  };
+  for (const Unit& u : kUnits) {
+    SCOPED_TRACE(u.name);
+    pc::Vga vga;
+    pc::video_bios::LoadMode(vga, 0x12, 0);
+    std::vector<uint8_t> before;
+    for (int i = 0; i < u.count; ++i) {
+      vga.Out(u.index, static_cast<uint8_t>(i), 0);
+      before.push_back(vga.In(u.data, 0));
+    }
+    for (int i = u.count; i < u.indexes; ++i) {
+      vga.Out(u.index, static_cast<uint8_t>(i), 0);
+      vga.Out(u.data, 0x5A, 0);
+      EXPECT_EQ(vga.In(u.data, 0), 0xFF) << "index " << i;
+    }
+    for (int i = 0; i < u.count; ++i) {
+      vga.Out(u.index, static_cast<uint8_t>(i), 0);
+      EXPECT_EQ(vga.In(u.data, 0), before[i]) << "index " << i;
+    }
+  }
+}
+
+TEST(VgaRegisters, FieldsOfTheRegistersOfSeveral) {
+  namespace r = pc::vga_reg;
+  // The BIOS's own values, and others that set the fields it leaves clear.
+  struct Clocking {
+    uint8_t v;
+    bool eightDots, halfClock, screenOff;
+  };
+  for (const Clocking& c : std::initializer_list<Clocking>{
+           {0x00, false, false, false}, {0x01, true, false, false}, {0x29, true, true, true}}) {
+    const r::seq::ClockingMode f(c.v);
+    EXPECT_EQ(f.eightDots, c.eightDots) << int{c.v};
+    EXPECT_EQ(f.halfClock, c.halfClock) << int{c.v};
+    EXPECT_EQ(f.screenOff, c.screenOff) << int{c.v};
+  }
+  struct Memory {
+    uint8_t v;
+    bool chain4, oddEven;
+  };
+  for (const Memory& c : std::initializer_list<Memory>{
+           {0x02, false, true}, {0x06, false, false}, {0x0E, true, false}, {0x0A, true, false}}) {
+    const r::seq::MemoryMode f(c.v);
+    EXPECT_EQ(f.chain4, c.chain4) << int{c.v};
+    EXPECT_EQ(f.oddEven, c.oddEven) << int{c.v};
+  }
+  struct Mode {
+    uint8_t v, writeMode;
+    bool colourCompare;
+  };
+  for (const Mode& c :
+       std::initializer_list<Mode>{{0x10, 0, false}, {0x40, 0, false}, {0x0B, 3, true}}) {
+    const r::gc::Mode f(c.v);
+    EXPECT_EQ(f.writeMode, c.writeMode) << int{c.v};
+    EXPECT_EQ(f.colourCompare, c.colourCompare) << int{c.v};
+  }
+  struct MaxScan {
+    uint8_t v, rows;
+    bool lineCompare9, doubleScan;
+  };
+  for (const MaxScan& c : std::initializer_list<MaxScan>{
+           {0x4F, 15, true, false}, {0x41, 1, true, false}, {0x80, 0, false, true}}) {
+    const r::crtc::MaxScanLine f(c.v);
+    EXPECT_EQ(f.rows, c.rows) << int{c.v};
+    EXPECT_EQ(f.lineCompare9, c.lineCompare9) << int{c.v};
+    EXPECT_EQ(f.doubleScan, c.doubleScan) << int{c.v};
+  }
+  struct CrtcMode {
+    uint8_t v;
+    bool byteMode, wrap15;
+  };
+  for (const CrtcMode& c : std::initializer_list<CrtcMode>{
+           {0xA3, false, true}, {0xE3, true, true}, {0x40, true, false}}) {
+    const r::crtc::ModeControl f(c.v);
+    EXPECT_EQ(f.byteMode, c.byteMode) << int{c.v};
+    EXPECT_EQ(f.wrap15, c.wrap15) << int{c.v};
+  }
+  struct AttrMode {
+    uint8_t v;
+    bool graphics, lineGraphics, blink, colour256, p54Select;
+  };
+  for (const AttrMode& c :
+       std::initializer_list<AttrMode>{{0x0C, false, true, true, false, false},
+                                       {0x41, true, false, false, true, false},
+                                       {0x81, true, false, false, false, true}}) {
+    const r::attr::ModeControl f(c.v);
+    EXPECT_EQ(f.graphics, c.graphics) << int{c.v};
+    EXPECT_EQ(f.lineGraphics, c.lineGraphics) << int{c.v};
+    EXPECT_EQ(f.blink, c.blink) << int{c.v};
+    EXPECT_EQ(f.colour256, c.colour256) << int{c.v};
+    EXPECT_EQ(f.p54Select, c.p54Select) << int{c.v};
+  }
 }
 
 TEST(VgaBios, ModeSetDefaults) {

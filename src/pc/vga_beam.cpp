@@ -1,8 +1,10 @@
 // Beam position from the clock: the dot clock counts dots, the CRT controller's totals make
 // lines and frames of them, and the input status bits are a function of the position alone.
+#include "pc/vga_beam.h"
+
 #include <algorithm>
 
-#include "pc/vga.h"
+#include "pc/vga_memory.h"
 #include "pc/vga_registers.h"
 
 namespace pc {
@@ -32,35 +34,7 @@ uint64_t TimeOfCount(uint64_t d, uint64_t kHz) {
 
 }  // namespace
 
-BeamTiming Vga::DeriveTiming() const {
-  BeamTiming b;
-  b.clockKHz = (misc_ & kMiscClock28) ? 28'322 : 25'175;
-  b.charDots = (seq_[seq::kClocking] & seq::kClocking8Dots) ? 8 : 9;
-  if (seq_[seq::kClocking] & seq::kClockingHalfClock) b.charDots *= 2;
-  b.dotsPerLine = (crtc_[crtc::kHorizontalTotal] + 5u) * b.charDots;
-  b.activeDots = std::min((crtc_[crtc::kHorizontalDisplayEnd] + 1u) * b.charDots, b.dotsPerLine);
-  const uint8_t overflow = crtc_[crtc::kOverflow];
-  auto tenBits = [overflow](uint8_t low, uint8_t bit8, uint8_t bit9) {
-    return low | ((overflow & bit8) ? 0x100u : 0u) | ((overflow & bit9) ? 0x200u : 0u);
-  };
-  b.lines = tenBits(crtc_[crtc::kVerticalTotal], crtc::kOverflowTotal8, crtc::kOverflowTotal9) + 2;
-  b.displayed = std::min(
-      tenBits(crtc_[crtc::kDisplayEnd], crtc::kOverflowDisplayEnd8, crtc::kOverflowDisplayEnd9) + 1,
-      b.lines);
-  // A retrace programmed past the total would leave the monitor without sync; here the beam
-  // then retraces on the frame's last line, so that frames still come.
-  b.retraceStart = std::min(
-      tenBits(crtc_[crtc::kRetraceStart], crtc::kOverflowRetrace8, crtc::kOverflowRetrace9),
-      b.lines - 1);
-  // The retrace ends at the first line after its start whose low four bits match 11h's.
-  uint32_t length = (crtc_[crtc::kRetraceEnd] - b.retraceStart) & crtc::kRetraceEndLine;
-  if (length == 0) length = 16;
-  b.retraceEnd = std::min(b.retraceStart + length, b.lines);
-  return b;
-}
-
-void Vga::RetimeBeam(uint64_t now) {
-  const BeamTiming next = DeriveTiming();
+void VgaBeam::Retime(const BeamTiming& next, uint64_t now) {
   if (next == timing_) return;
   uint64_t line = 0, x = 0;
   if (timing_.lines != 0) {
@@ -82,16 +56,20 @@ void Vga::RetimeBeam(uint64_t now) {
   FindStatusEdges();
 }
 
-uint64_t Vga::BeamDotAt(uint64_t t) const {
+void VgaBeam::RetimeFrom(const VgaMemory& registers, uint64_t now) {
+  Retime(registers.Timing(), now);
+}
+
+uint64_t VgaBeam::BeamDotAt(uint64_t t) const {
   const uint64_t count = DotCount(t, timing_.clockKHz);
   return anchorDot_ + (count > anchorCount_ ? count - anchorCount_ : 0);
 }
 
-uint64_t Vga::TimeOfBeamDot(uint64_t d) const {
+uint64_t VgaBeam::TimeOfBeamDot(uint64_t d) const {
   return TimeOfCount(std::max(d, anchorDot_) - anchorDot_ + anchorCount_, timing_.clockKHz);
 }
 
-uint8_t Vga::StatusAt(uint32_t line, uint32_t x) const {
+uint8_t VgaBeam::StatusAt(uint32_t line, uint32_t x) const {
   const BeamTiming& b = timing_;
   uint8_t status = 0;
   if (line >= b.displayed || x >= b.activeDots) status |= kStatusDisplayDisabled;
@@ -99,7 +77,7 @@ uint8_t Vga::StatusAt(uint32_t line, uint32_t x) const {
   return status;
 }
 
-void Vga::FindStatusEdges() {
+void VgaBeam::FindStatusEdges() {
   // The places where something may change: the end of the active part of a displayed line,
   // the start of a line, and below the picture the lines where retrace starts or ends.
   const BeamTiming& b = timing_;
@@ -119,8 +97,8 @@ void Vga::FindStatusEdges() {
     statusEdges_.erase(statusEdges_.begin());
   if (statusEdges_.size() == 1) statusEdges_.clear();
   for (size_t k = 0; k < statusEdges_.size(); ++k) {
-    const uint64_t end = k + 1 < statusEdges_.size() ? statusEdges_[k + 1].dot
-                                                     : statusEdges_[0].dot + frameDots_;
+    const uint64_t end =
+        k + 1 < statusEdges_.size() ? statusEdges_[k + 1].dot : statusEdges_[0].dot + frameDots_;
     const uint64_t scaled = (end - statusEdges_[k].dot) * kNsPerMs;
     statusEdges_[k].lengthWhole = static_cast<uint32_t>(scaled / b.clockKHz);
     statusEdges_[k].lengthLeft = static_cast<uint32_t>(scaled % b.clockKHz);
@@ -128,7 +106,7 @@ void Vga::FindStatusEdges() {
   statusUntil_ = 0;
 }
 
-void Vga::SetStatusUntil(uint64_t dot) const {
+void VgaBeam::SetStatusUntil(uint64_t dot) const {
   // As TimeOfBeamDot: the first time the count reaches the dot's, ceil(count * 10^6 / kHz).
   const uint64_t kHz = timing_.clockKHz;
   const uint64_t count = std::max(dot, anchorDot_) - anchorDot_ + anchorCount_;
@@ -138,7 +116,7 @@ void Vga::SetStatusUntil(uint64_t dot) const {
   statusUntil_ = untilWhole_ + (untilLeft_ != 0);
 }
 
-uint8_t Vga::StatusAfterChange(uint64_t now) const {
+uint8_t VgaBeam::StatusAfterChange(uint64_t now) const {
   statusFrom_ = now;
   if (statusEdges_.empty()) {
     const uint64_t dot = BeamDotAt(now);
@@ -185,8 +163,8 @@ uint8_t Vga::StatusAfterChange(uint64_t now) const {
   return statusValue_;
 }
 
-uint64_t Vga::PassStretches(uint64_t at, uint8_t mask, uint8_t want, uint64_t limit,
-                            uint64_t shortest, uint8_t& before) const {
+uint64_t VgaBeam::PassStretches(uint64_t at, uint8_t mask, uint8_t want, uint64_t limit,
+                                uint64_t shortest, uint8_t& before) const {
   const size_t n = statusEdges_.size();
   uint8_t status = Status(at);
   if (n == 0 || statusEdge_ >= n || at >= limit || status == before) return at;
@@ -210,7 +188,7 @@ uint64_t Vga::PassStretches(uint64_t at, uint8_t mask, uint8_t want, uint64_t li
   return TimeOfBeamDot(dot);
 }
 
-uint64_t Vga::NextRetraceStart(uint64_t now) const {
+uint64_t VgaBeam::NextRetraceStart(uint64_t now) const {
   const uint64_t frameDots = uint64_t{timing_.dotsPerLine} * timing_.lines;
   const uint64_t frameStart = BeamDotAt(now) / frameDots * frameDots;
   const uint64_t retraceDot = uint64_t{timing_.retraceStart} * timing_.dotsPerLine;

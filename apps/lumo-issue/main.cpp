@@ -117,6 +117,18 @@ int main(int argc, char** argv) {
                    "the contents (.toml) the issue was built from, for its sections' names")
       ->check(CLI::ExistingFile);
 
+  std::string libraryDir;
+  CLI::App* libraryCommand = app.add_subcommand(
+      "library",
+      "Checks a library (a folder of issue folders, with an optional library.toml) and prints "
+      "its issues in order, with their articles and the faults verify finds.");
+  libraryCommand->add_option("DIR", libraryDir, "the library's folder")->required();
+  libraryCommand->footer(
+      "\nlibrary.toml (optional):\n  name = \"the magazine\"\n  [issue.FOLDER]\n"
+      "  title = \"...\"  number = 3  date = \"1996-05\"  order = 1\n"
+      "Issues with an order come first, by it; the others follow in natural order of their "
+      "folders' names.");
+
   if (std::optional<int> code = cli::Parse(app, argc, argv)) return *code;
 
   auto buildOnce = [&] { return Build(manifest, output, allowBroken, allowOutside); };
@@ -138,6 +150,13 @@ int main(int argc, char** argv) {
     if (*preview) return Preview(previewArticle, previewDir);
     if (*convert) return Convert(convertKind, convertSource, convertOutput, convertOptions);
     if (*exportCommand) return Export(exportFile, exportTargets, exportTitle, exportContents);
+    if (*libraryCommand) {
+      if (std::optional<std::string> why = cli::NotAFolder(libraryDir)) {
+        Say(libraryDir + ": " + *why);
+        return kUsage;
+      }
+      return Library(libraryDir);
+    }
     return kUsage;
   });
 }

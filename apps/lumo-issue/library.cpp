@@ -1,0 +1,34 @@
+// lumo-issue library: a library's issues, in its order, each with its articles and its faults.
+#include "library/library.h"
+
+#include <cstdio>
+#include <string>
+
+#include "commands.h"
+#include "util/text.h"
+
+int Library(const std::string& dir) {
+  const library::Library lib = library::ReadLibrary(dir);
+  const std::string name = util::EscapeControlBytes(lib.name.empty() ? dir : lib.name);
+  std::printf("%s: %zu issue%s\n", name.c_str(), lib.issues.size(),
+              lib.issues.size() == 1 ? "" : "s");
+  size_t damaged = 0;
+  for (size_t k = 0; k < lib.issues.size(); ++k) {
+    const library::Issue& i = lib.issues[k];
+    std::string line = std::to_string(k + 1) + ". " + i.folder + ": \"" + i.title + "\"";
+    if (!i.number.empty()) line += ", no. " + i.number;
+    if (!i.date.empty()) line += ", " + i.date;
+    line += ", " + std::to_string(i.model.articles.size()) + " article" +
+            (i.model.articles.size() == 1 ? "" : "s");
+    line += i.Damaged() ? ", damaged: " + i.faults.front() : ", sound";
+    std::printf("%s\n", util::EscapeControlBytes(line).c_str());
+    for (size_t f = 1; f < i.faults.size(); ++f)
+      std::printf("   ! %s\n", util::EscapeControlBytes(i.faults[f]).c_str());
+    damaged += i.Damaged();
+  }
+  for (const std::string& p : lib.problems)
+    std::printf("! %s\n", util::EscapeControlBytes(p).c_str());
+  if (lib.issues.empty()) std::printf("! no subfolder holds lumo.prg\n");
+  if (damaged) std::printf("%zu damaged issue%s\n", damaged, damaged == 1 ? "" : "s");
+  return damaged || !lib.problems.empty() || lib.issues.empty() ? kProblem : kOk;
+}

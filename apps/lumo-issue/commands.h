@@ -43,3 +43,4 @@ using ExportTargets = lumo_export::ExportTargets;
 int Export(const std::string& file, const ExportTargets& targets, std::string title,
            const std::string& contents);
 int Library(const std::string& dir);
+int SearchLibrary(const std::string& dir, const std::string& query);

@@ -1,10 +1,13 @@
-// lumo-issue library: a library's issues, in its order, each with its articles and its faults.
+// lumo-issue library and search: a library's issues, in its order, each with its articles and
+// its faults; the articles a query finds in them.
 #include "library/library.h"
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "commands.h"
+#include "library/search.h"
 #include "util/text.h"
 
 int Library(const std::string& dir) {
@@ -31,4 +34,19 @@ int Library(const std::string& dir) {
   if (lib.issues.empty()) std::printf("! no subfolder holds lumo.prg\n");
   if (damaged) std::printf("%zu damaged issue%s\n", damaged, damaged == 1 ? "" : "s");
   return damaged || !lib.problems.empty() || lib.issues.empty() ? kProblem : kOk;
+}
+
+int SearchLibrary(const std::string& dir, const std::string& query) {
+  const library::Library lib = library::ReadLibrary(dir);
+  const library::SearchIndex index = library::BuildSearchIndex(lib);
+  const std::vector<library::SearchResult> results = library::Search(index, query);
+  for (const library::SearchResult& r : results) {
+    std::string line = index.issues[r.issue].folder + " item " + std::to_string(r.item) +
+                       " spread " + std::to_string(r.spread) + ": \"" + r.title + "\"";
+    if (!r.author.empty()) line += " (" + r.author + ")";
+    line += ": " + r.context;
+    std::printf("%s\n", util::EscapeControlBytes(line).c_str());
+  }
+  std::printf("%zu found\n", results.size());
+  return kOk;
 }

@@ -129,6 +129,15 @@ int main(int argc, char** argv) {
       "Issues with an order come first, by it; the others follow in natural order of their "
       "folders' names.");
 
+  std::string searchDir;
+  std::vector<std::string> searchWords;
+  CLI::App* searchCommand = app.add_subcommand(
+      "search",
+      "Finds the articles of a library holding every word given (case and diacritics aside, "
+      "word starts matching), best first, with the issue, item, spread and line they stand in.");
+  searchCommand->add_option("DIR", searchDir, "the library's folder")->required();
+  searchCommand->add_option("WORDS", searchWords, "what to find")->required();
+
   if (std::optional<int> code = cli::Parse(app, argc, argv)) return *code;
 
   auto buildOnce = [&] { return Build(manifest, output, allowBroken, allowOutside); };
@@ -156,6 +165,15 @@ int main(int argc, char** argv) {
         return kUsage;
       }
       return Library(libraryDir);
+    }
+    if (*searchCommand) {
+      if (std::optional<std::string> why = cli::NotAFolder(searchDir)) {
+        Say(searchDir + ": " + *why);
+        return kUsage;
+      }
+      std::string query;
+      for (const std::string& w : searchWords) query += (query.empty() ? "" : " ") + w;
+      return SearchLibrary(searchDir, query);
     }
     return kUsage;
   });

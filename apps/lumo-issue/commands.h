@@ -44,3 +44,4 @@ int Export(const std::string& file, const ExportTargets& targets, std::string ti
            const std::string& contents);
 int Library(const std::string& dir);
 int SearchLibrary(const std::string& dir, const std::string& query);
+int Site(const std::string& dir, const std::string& output, const std::string& reader);

@@ -3,11 +3,13 @@
 #include "library/library.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "library/search.h"
+#include "library/site.h"
 #include "util/text.h"
 
 int Library(const std::string& dir) {
@@ -48,5 +50,29 @@ int SearchLibrary(const std::string& dir, const std::string& query) {
     std::printf("%s\n", util::EscapeControlBytes(line).c_str());
   }
   std::printf("%zu found\n", results.size());
+  return kOk;
+}
+
+int Site(const std::string& dir, const std::string& output, const std::string& reader) {
+  if (!reader.empty() &&
+      !std::filesystem::is_regular_file(std::filesystem::path(reader) / "lumo-web.js")) {
+    Say("--reader " + reader + ": no lumo-web.js in it (the web build's site folder has one)");
+    return kUsage;
+  }
+  const library::Library lib = library::ReadLibrary(dir);
+  const std::vector<library::SiteFile> files = library::SiteFiles(lib, dir, reader);
+  library::WriteSite(files, output, dir);
+  size_t articles = 0, damaged = 0;
+  for (const library::Issue& i : lib.issues) {
+    articles += i.model.articles.size();
+    damaged += i.Damaged();
+  }
+  if (reader.empty())
+    std::printf(
+        "no reader: the pages link the issues' text; give --reader with the web build's "
+        "site folder (build-web/site) to read them in the browser\n");
+  std::printf("%s: %zu issues (%zu damaged), %zu articles, %zu files\n",
+              util::EscapeControlBytes(output).c_str(), lib.issues.size(), damaged, articles,
+              files.size());
   return kOk;
 }

@@ -138,6 +138,19 @@ int main(int argc, char** argv) {
   searchCommand->add_option("DIR", searchDir, "the library's folder")->required();
   searchCommand->add_option("WORDS", searchWords, "what to find")->required();
 
+  std::string siteDir, siteOutput, siteReader;
+  CLI::App* siteCommand = app.add_subcommand(
+      "site",
+      "Writes a library as a static web site: the shelf (index.html), a page and the HTML "
+      "export of each issue, its files for the web reader and the search index; the same bytes "
+      "for the same library.");
+  siteCommand->add_option("DIR", siteDir, "the library's folder")->required();
+  siteCommand->add_option("-o,--output", siteOutput, "the site's folder (replaced whole)")
+      ->required();
+  siteCommand->add_option("--reader", siteReader,
+                          "the web reader's files (the web build's build-web/site), copied "
+                          "into the site once for every issue; without it, no reader links");
+
   if (std::optional<int> code = cli::Parse(app, argc, argv)) return *code;
 
   auto buildOnce = [&] { return Build(manifest, output, allowBroken, allowOutside); };
@@ -165,6 +178,13 @@ int main(int argc, char** argv) {
         return kUsage;
       }
       return Library(libraryDir);
+    }
+    if (*siteCommand) {
+      if (std::optional<std::string> why = cli::NotAFolder(siteDir)) {
+        Say(siteDir + ": " + *why);
+        return kUsage;
+      }
+      return Site(siteDir, siteOutput, siteReader);
     }
     if (*searchCommand) {
       if (std::optional<std::string> why = cli::NotAFolder(searchDir)) {

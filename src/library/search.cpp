@@ -86,13 +86,14 @@ SearchIndex BuildSearchIndex(const Library& lib) {
   SearchIndex index;
   for (size_t i = 0; i < lib.issues.size(); ++i) {
     const Issue& issue = lib.issues[i];
-    index.issues.push_back({issue.folder, issue.title});
+    index.issues.push_back({issue.folder, issue.title, "", ""});
     for (const lumo_export::Article& article : issue.model.articles) {
       SearchArticle a;
       a.issue = static_cast<int>(i);
       a.item = article.item;
       a.title = article.title;
       a.author = article.author;
+      a.page = article.name;
       for (const lumo_export::TextBlock& b : article.blocks) AddBlockLines(b, a);
       index.articles.push_back(std::move(a));
     }
@@ -181,7 +182,7 @@ std::vector<lumo_export::OutputFile> SearchIndexFiles(const SearchIndex& index) 
     part += part.empty() ? "[" : ",\n";
     part += "{\"issue\":" + std::to_string(a.issue) + ",\"item\":" + std::to_string(a.item) +
             ",\"title\":" + JsonString(a.title) + ",\"author\":" + JsonString(a.author) +
-            ",\"lines\":[";
+            ",\"page\":" + JsonString(a.page) + ",\"lines\":[";
     for (size_t l = 0; l < a.lines.size(); ++l) {
       part += l ? ",[" : "[";
       part += std::to_string(a.lines[l].spread);
@@ -208,6 +209,10 @@ std::vector<lumo_export::OutputFile> SearchIndexFiles(const SearchIndex& index) 
     head += JsonString(index.issues[i].folder);
     head += ",\"title\":";
     head += JsonString(index.issues[i].title);
+    head += ",\"reader\":";
+    head += JsonString(index.issues[i].reader);
+    head += ",\"pages\":";
+    head += JsonString(index.issues[i].pages);
     head += "}";
   }
   head += "],\n\"parts\":[";

@@ -22,12 +22,16 @@ struct SearchArticle {
   int issue = 0;  // into SearchIndex::issues
   int item = 0;   // the index item that opens it, 1..118
   std::string title, author;
+  std::string page;  // its page in the issue's HTML export, without ".html"
   std::vector<SearchLine> lines;
 };
 
 struct SearchIndex {
   struct IssueName {
     std::string folder, title;
+    // For the site: the reader's address for the issue (empty: no reader), and the folder of
+    // its HTML export, both relative to the site's top.
+    std::string reader, pages;
   };
   std::vector<IssueName> issues;  // the library's, in its order
   std::vector<SearchArticle> articles;

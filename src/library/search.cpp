@@ -182,15 +182,25 @@ std::vector<lumo_export::OutputFile> SearchIndexFiles(const SearchIndex& index) 
     part += part.empty() ? "[" : ",\n";
     part += "{\"issue\":" + std::to_string(a.issue) + ",\"item\":" + std::to_string(a.item) +
             ",\"title\":" + JsonString(a.title) + ",\"author\":" + JsonString(a.author) +
-            ",\"page\":" + JsonString(a.page) + ",\"lines\":[";
-    for (size_t l = 0; l < a.lines.size(); ++l) {
-      part += l ? ",[" : "[";
-      part += std::to_string(a.lines[l].spread);
-      part += ",";
-      part += JsonString(a.lines[l].text);
-      part += "]";
+            ",\"page\":" + JsonString(a.page);
+    // The lines as one text, a line a "\n", and how many of them each spread first shows: one
+    // string parses and folds faster than a string a line.
+    part += ",\"spreads\":[";
+    std::vector<int> counts;
+    std::string text;
+    for (const SearchLine& l : a.lines) {
+      counts.resize(std::max<size_t>(counts.size(), l.spread), 0);
+      ++counts[l.spread - 1];
+      if (!text.empty()) text += '\n';
+      text += l.text;
     }
-    part += "]}";
+    for (size_t k = 0; k < counts.size(); ++k) {
+      if (k) part += ",";
+      part += std::to_string(counts[k]);
+    }
+    part += "],\"text\":";
+    part += JsonString(text);
+    part += "}";
   }
   if (!part.empty()) parts.push_back(part + "]\n");
 

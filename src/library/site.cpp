@@ -48,47 +48,52 @@ constexpr std::string_view kSearchScript = R"JS('use strict';
 // The library's search: the same words, folding, ranking and order as lumo-issue search.
 (() => {
   let loaded = null;
-  function words(fold, text) {
-    const out = [];
-    let word = '';
-    for (const c of text) {
-      let f = '';
-      if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) f = c;
-      else if (c >= 'A' && c <= 'Z') f = c.toLowerCase();
-      else f = fold[c] || '';
-      if (f === '') {
-        if (word !== '') out.push(word);
-        word = '';
-      } else {
-        word += f;
-      }
-    }
-    if (word !== '') out.push(word);
-    return out;
+  // Folded text: letters and digits as the index's table folds them, every other character a
+  // space, line ends kept.
+  function folder(fold) {
+    const table = { ...fold, '\n': '\n' };
+    for (let c = 65; c <= 90; c++) table[String.fromCharCode(c)] = String.fromCharCode(c + 32);
+    return (text) => text.replace(/[^a-z0-9]/gu, (c) => table[c] || ' ');
   }
+  const words = (folded) => folded.split(/[^a-z0-9]+/).filter((w) => w !== '');
   function load() {
     if (!loaded) {
       loaded = (async () => {
         const head = await (await fetch('search/index.json')).json();
         const parts = await Promise.all(
           head.parts.map(async (p) => (await fetch('search/' + p)).json()));
+        const fold = folder(head.fold);
         const articles = parts.flat();
         for (const a of articles) {
-          a.titleWords = words(head.fold, a.title);
-          a.authorWords = words(head.fold, a.author);
-          a.lineWords = a.lines.map((l) => words(head.fold, l[1]));
+          a.titleWords = words(fold(a.title));
+          a.authorWords = words(fold(a.author));
+          a.folded = fold(a.text);
+          a.starts = [0];  // where each line starts in `folded`
+          for (let at = a.folded.indexOf('\n'); at >= 0; at = a.folded.indexOf('\n', at + 1))
+            a.starts.push(at + 1);
+          a.spreadOf = [];  // each line's spread
+          a.spreads.forEach((n, k) => { for (let i = 0; i < n; i++) a.spreadOf.push(k + 1); });
         }
-        return { head, articles };
+        return { head, fold, articles };
       })();
     }
     return loaded;
   }
   const startsAny = (list, term) => list.some((w) => w.startsWith(term));
+  function lineAt(starts, at) {
+    let low = 0, high = starts.length - 1;
+    while (low < high) {
+      const mid = (low + high + 1) >> 1;
+      if (starts[mid] <= at) low = mid; else high = mid - 1;
+    }
+    return low;
+  }
   async function search(query, most = 50) {
-    const { head, articles } = await load();
-    const terms = [...new Set(words(head.fold, query))].sort();
+    const { head, fold, articles } = await load();
+    const terms = [...new Set(words(fold(query)))].sort();
     const results = [];
     if (terms.length === 0) return results;
+    const patterns = terms.map((t) => new RegExp('(?:^|[^a-z0-9])' + t, 'g'));
     for (const a of articles) {
       const found = terms.map(() => false);
       let score = 0;
@@ -96,24 +101,31 @@ constexpr std::string_view kSearchScript = R"JS('use strict';
         if (startsAny(a.titleWords, t)) { score += 100; found[k] = true; }
         if (startsAny(a.authorWords, t)) { score += 50; found[k] = true; }
       });
-      let best = -1, bestTerms = 0, lines = 0;
-      a.lineWords.forEach((lw, l) => {
-        let here = 0;
-        terms.forEach((t, k) => {
-          if (startsAny(lw, t)) { here++; found[k] = true; }
-        });
-        if (here === 0) return;
-        lines++;
-        if (here > bestTerms) { best = l; bestTerms = here; }
+      const termsOn = new Map();  // line -> how many of the terms stand in it
+      patterns.forEach((p, k) => {
+        const seen = new Set();
+        p.lastIndex = 0;
+        for (let m = p.exec(a.folded); m; m = p.exec(a.folded)) {
+          const line = lineAt(a.starts, m.index + m[0].length - terms[k].length);
+          if (!seen.has(line)) {
+            seen.add(line);
+            termsOn.set(line, (termsOn.get(line) || 0) + 1);
+          }
+          p.lastIndex = m.index + m[0].length;
+        }
+        if (seen.size) found[k] = true;
       });
       if (found.includes(false)) continue;
+      let best = -1, bestTerms = 0;
+      for (const [line, n] of termsOn)
+        if (n > bestTerms || (n === bestTerms && line < best)) { best = line; bestTerms = n; }
       const issue = head.issues[a.issue];
       const r = { issue: a.issue, folder: issue.folder, item: a.item, title: a.title,
                   author: a.author, spread: 1, context: a.title,
-                  score: score + Math.min(lines, 20) };
+                  score: score + Math.min(termsOn.size, 20) };
       if (score === 0 && best >= 0) {
-        r.spread = a.lines[best][0];
-        r.context = a.lines[best][1];
+        r.spread = a.spreadOf[best];
+        r.context = a.text.split('\n')[best];
       }
       r.href = issue.reader ? issue.reader + '#item=' + r.item + '&spread=' + r.spread
                             : issue.pages + a.page + '.html';

@@ -38,11 +38,12 @@ std::string Slurp(const fs::path& p) {
   return {b.begin(), b.end()};
 }
 
+// Runs `command`; its output goes through a file of a fresh folder (tests run side by side).
 int Shell(const std::string& command, std::string* output) {
-  const std::string file = (fs::temp_directory_path() / "lumo-site-shell.txt").string();
+  const TempDir dir;
+  const std::string file = (dir / "output.txt").string();
   const int status = std::system((command + " >" + file + " 2>&1").c_str());
   *output = Slurp(file);
-  fs::remove(file);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

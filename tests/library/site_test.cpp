@@ -210,3 +210,36 @@ TEST_F(Site, SearchInChromiumFindsWhatSearchHereFinds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A site replaces its folder whole: never one that holds the library or anything else.
+TEST_F(Site, RefusesAFolderHoldingTheLibraryOrOtherFiles) {
+  const fs::path other = dir_->path() / "other";
+  fs::create_directories(other);
+  WriteText(other / "notes.txt", "keep");
+  struct Case {
+    fs::path output;
+    int code;
+    const char* says;
+  } cases[] = {
+      {dir_->path(), 1, "the library is in it"},
+      {Library(), 1, "the library is in it"},
+      {other, 1, "something other than a site"},
+  };
+  for (const Case& c : cases) {
+    const testing_support::CommandResult r =
+        RunTool("lumo-issue", {"site", Library().string(), "-o", c.output.string()});
+    EXPECT_EQ(r.exitCode, c.code) << c.output;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(fs::is_regular_file(Library() / "sample" / "lumo.prg"));
+  EXPECT_EQ(Slurp(other / "notes.txt"), "keep");
+  const testing_support::CommandResult noReader =
+      RunTool("lumo-issue", {"site", Library().string(), "-o", (dir_->path() / "x").string(),
+                             "--reader", (dir_->path() / "nowhere").string()});
+  EXPECT_EQ(noReader.exitCode, 2);
+  EXPECT_FALSE(fs::exists(dir_->path() / "x"));
+}
+
+}  // namespace

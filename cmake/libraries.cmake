@@ -74,6 +74,8 @@ target_sources(lumo_authoring PRIVATE ${CMAKE_BINARY_DIR}/built_in_font.cpp)
 if(TARGET PkgConfig::LIBZIP AND TARGET PkgConfig::NETTLE)
   # Web sites and books made from an issue.
   lumo_library(lumo_export DIRS src/export DEPS lumo_authoring PkgConfig::LIBZIP PkgConfig::NETTLE)
+  # A run of issues in one folder: its table, its search and its static site.
+  lumo_library(lumo_library DIRS src/library DEPS lumo_export)
 endif()
 
 # Films of a session, for the hosts. The encoder over FFmpeg is a module that lumo_video loads

@@ -42,3 +42,6 @@ int Convert(const std::string& kind, const std::string& source, const std::strin
 using ExportTargets = lumo_export::ExportTargets;
 int Export(const std::string& file, const ExportTargets& targets, std::string title,
            const std::string& contents);
+int Library(const std::string& dir);
+int SearchLibrary(const std::string& dir, const std::string& query);
+int Site(const std::string& dir, const std::string& output, const std::string& reader);

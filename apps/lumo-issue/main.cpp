@@ -117,6 +117,40 @@ int main(int argc, char** argv) {
                    "the contents (.toml) the issue was built from, for its sections' names")
       ->check(CLI::ExistingFile);
 
+  std::string libraryDir;
+  CLI::App* libraryCommand = app.add_subcommand(
+      "library",
+      "Checks a library (a folder of issue folders, with an optional library.toml) and prints "
+      "its issues in order, with their articles and the faults verify finds.");
+  libraryCommand->add_option("DIR", libraryDir, "the library's folder")->required();
+  libraryCommand->footer(
+      "\nlibrary.toml (optional):\n  name = \"the magazine\"\n  [issue.FOLDER]\n"
+      "  title = \"...\"  number = 3  date = \"1996-05\"  order = 1\n"
+      "Issues with an order come first, by it; the others follow in natural order of their "
+      "folders' names.");
+
+  std::string searchDir;
+  std::vector<std::string> searchWords;
+  CLI::App* searchCommand = app.add_subcommand(
+      "search",
+      "Finds the articles of a library holding every word given (case and diacritics aside, "
+      "word starts matching), best first, with the issue, item, spread and line they stand in.");
+  searchCommand->add_option("DIR", searchDir, "the library's folder")->required();
+  searchCommand->add_option("WORDS", searchWords, "what to find")->required();
+
+  std::string siteDir, siteOutput, siteReader;
+  CLI::App* siteCommand = app.add_subcommand(
+      "site",
+      "Writes a library as a static web site: the shelf (index.html), a page and the HTML "
+      "export of each issue, its files for the web reader and the search index; the same bytes "
+      "for the same library.");
+  siteCommand->add_option("DIR", siteDir, "the library's folder")->required();
+  siteCommand->add_option("-o,--output", siteOutput, "the site's folder (replaced whole)")
+      ->required();
+  siteCommand->add_option("--reader", siteReader,
+                          "the web reader's files (the web build's build-web/site), copied "
+                          "into the site once for every issue; without it, no reader links");
+
   if (std::optional<int> code = cli::Parse(app, argc, argv)) return *code;
 
   auto buildOnce = [&] { return Build(manifest, output, allowBroken, allowOutside); };
@@ -138,6 +172,29 @@ int main(int argc, char** argv) {
     if (*preview) return Preview(previewArticle, previewDir);
     if (*convert) return Convert(convertKind, convertSource, convertOutput, convertOptions);
     if (*exportCommand) return Export(exportFile, exportTargets, exportTitle, exportContents);
+    if (*libraryCommand) {
+      if (std::optional<std::string> why = cli::NotAFolder(libraryDir)) {
+        Say(libraryDir + ": " + *why);
+        return kUsage;
+      }
+      return Library(libraryDir);
+    }
+    if (*siteCommand) {
+      if (std::optional<std::string> why = cli::NotAFolder(siteDir)) {
+        Say(siteDir + ": " + *why);
+        return kUsage;
+      }
+      return Site(siteDir, siteOutput, siteReader);
+    }
+    if (*searchCommand) {
+      if (std::optional<std::string> why = cli::NotAFolder(searchDir)) {
+        Say(searchDir + ": " + *why);
+        return kUsage;
+      }
+      std::string query;
+      for (const std::string& w : searchWords) query += (query.empty() ? "" : " ") + w;
+      return SearchLibrary(searchDir, query);
+    }
     return kUsage;
   });
 }

@@ -57,8 +57,7 @@ int Preview(const std::string& article, const std::string& outDir) {
   const std::vector<uint8_t> bytes = authoring::ArticleFromText(
       std::string_view(reinterpret_cast<const char*>(source.data()), source.size()), article,
       &warnings);
-  for (const std::string& w : warnings)
-    Say("warning: " + w);
+  for (const std::string& w : warnings) Say("warning: " + w);
 
   Scratch scratch;
   for (const authoring::ExtractedFile& f : authoring::NewIssueFiles()) {
@@ -104,8 +103,8 @@ int Preview(const std::string& article, const std::string& outDir) {
     return kProblem;
   }
   std::printf("%s: %zu lines on %zu page%s; %zu spread%s in %s:\n",
-              util::EscapeControlBytes(article).c_str(), (bytes.size() + 39) / 40,
-              pageCount + 1, pageCount == 0 ? "" : "s", spreads, spreads == 1 ? "" : "s",
+              util::EscapeControlBytes(article).c_str(), (bytes.size() + 39) / 40, pageCount + 1,
+              pageCount == 0 ? "" : "s", spreads, spreads == 1 ? "" : "s",
               util::EscapeControlBytes(outDir).c_str());
   for (const std::string& n : names) std::printf("  %s\n", n.c_str());
   return kOk;

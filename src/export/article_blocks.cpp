@@ -33,14 +33,13 @@ size_t Indent(const Line& l) { return std::min(l.find_first_not_of(U' '), l.size
 bool Centred(const Line& l) {
   const size_t indent = Indent(l);
   const int free = kArticleColumns - static_cast<int>(l.size() - indent);
-  return indent > 0 && (free / 2 == static_cast<int>(indent) ||
-                        (free + 1) / 2 == static_cast<int>(indent));
+  return indent > 0 &&
+         (free / 2 == static_cast<int>(indent) || (free + 1) / 2 == static_cast<int>(indent));
 }
 
 // A run of two spaces inside the text of a line that does not fill it: columns lined up.
 bool Aligned(const Line& l) {
-  return static_cast<int>(l.size()) < kArticleColumns &&
-         l.find(U"  ", Indent(l)) != Line::npos;
+  return static_cast<int>(l.size()) < kArticleColumns && l.find(U"  ", Indent(l)) != Line::npos;
 }
 
 // Polish typesetting keeps these at the start of a line.
@@ -103,13 +102,19 @@ void Join(Line& text, const Line& previous, std::u32string_view next) {
   text += next;
 }
 
-std::u32string Squeeze(std::u32string_view s) {
+// Runs of spaces made one, trailing ones dropped; `marks` are moved with the characters.
+std::u32string Squeeze(std::u32string_view s, std::vector<TextBlock::RowStart>& marks) {
   std::u32string out;
-  for (char32_t c : s) {
+  std::vector<size_t> moved(s.size() + 1);
+  for (size_t i = 0; i < s.size(); ++i) {
+    moved[i] = out.size();
+    const char32_t c = s[i];
     if (c == U' ' && (out.empty() || out.back() == U' ')) continue;
     out += c;
   }
   while (!out.empty() && out.back() == U' ') out.pop_back();
+  moved[s.size()] = out.size();
+  for (TextBlock::RowStart& m : marks) m.at = std::min(moved[std::min(m.at, s.size())], out.size());
   return out;
 }
 
@@ -123,6 +128,7 @@ class Reader {
       }
       size_t to = from;
       while (to < lines.size() && !lines[to].empty()) ++to;
+      firstRow_ = static_cast<int>(from);
       Run(std::vector<Line>(lines.begin() + from, lines.begin() + to));
       from = to;
     }
@@ -156,8 +162,11 @@ class Reader {
 
   void Run(const std::vector<Line>& run) {
     if (Kept(run)) {
-      TextBlock b{TextBlock::Kind::Preformatted, {}, 0};
-      for (const Line& l : run) b.lines.push_back(authoring::EncodeUtf8(l));
+      TextBlock b{TextBlock::Kind::Preformatted, {}, 0, {}};
+      for (const Line& l : run) {
+        b.rows.push_back({{0, firstRow_ + static_cast<int>(b.lines.size())}});
+        b.lines.push_back(authoring::EncodeUtf8(l));
+      }
       blocks_.push_back(std::move(b));
       return;
     }
@@ -174,11 +183,11 @@ class Reader {
     size_t hang = 0;  // of the list item being continued
     for (size_t i = 0; i < run.size(); ++i) {
       const Line& l = run[i];
+      row_ = firstRow_ + static_cast<int>(i);
       const size_t indent = Indent(l);
       const std::u32string_view rest = std::u32string_view(l).substr(indent);
       const bool continues =
-          i > 0 && open_ &&
-          (kind_ == TextBlock::Kind::ListItem ? indent == hang : indent == 0);
+          i > 0 && open_ && (kind_ == TextBlock::Kind::ListItem ? indent == hang : indent == 0);
       if (IsRule(l)) {
         Start(TextBlock::Kind::Rule, rest, 0);
         End();
@@ -190,10 +199,10 @@ class Reader {
           // Headings are wrapped before they are centred.
           const Line previous = run[i - 1].substr(Indent(run[i - 1]));
           if (EndedEarly(previous, Line(rest))) {
-            lines_.push_back(Squeeze(text_));
-            text_ = rest;
+            NextLine(rest);
           } else {
             Join(text_, previous, rest);
+            marks_.push_back({text_.size() - rest.size(), row_});
           }
         } else {
           Start(TextBlock::Kind::Heading, rest, 0);
@@ -218,10 +227,10 @@ class Reader {
       }
       const std::u32string_view words = std::u32string_view(l).substr(indent);
       if (EndedEarly(run[i - 1], Line(words))) {
-        lines_.push_back(Squeeze(text_));
-        text_ = words;
+        NextLine(words);
       } else {
         Join(text_, run[i - 1], words);
+        marks_.push_back({text_.size() - words.size(), row_});
       }
     }
     End();
@@ -233,15 +242,27 @@ class Reader {
     kind_ = kind;
     marker_ = marker;
     text_ = text;
+    marks_ = {{0, row_}};
+  }
+
+  // The block goes on in a new line of its own, from the reader's line being read.
+  void NextLine(std::u32string_view text) {
+    lines_.push_back(Squeeze(text_, marks_));
+    rows_.push_back(std::move(marks_));
+    text_ = text;
+    marks_ = {{0, row_}};
   }
 
   void End() {
     if (!open_) return;
-    lines_.push_back(Squeeze(text_));
-    TextBlock b{kind_, {}, marker_};
+    lines_.push_back(Squeeze(text_, marks_));
+    rows_.push_back(std::move(marks_));
+    TextBlock b{kind_, {}, marker_, std::move(rows_)};
     for (const std::u32string& l : lines_) b.lines.push_back(authoring::EncodeUtf8(l));
     blocks_.push_back(std::move(b));
     lines_.clear();
+    rows_.clear();
+    marks_.clear();
     open_ = false;
   }
 
@@ -249,8 +270,12 @@ class Reader {
   bool open_ = false;
   TextBlock::Kind kind_ = TextBlock::Kind::Paragraph;
   char marker_ = 0;
-  std::u32string text_;               // the line of the block being read
-  std::vector<std::u32string> lines_;  // its lines before that
+  std::u32string text_;                                 // the line of the block being read
+  std::vector<std::u32string> lines_;                   // its lines before that
+  std::vector<TextBlock::RowStart> marks_;              // where the reader's lines start in text_
+  std::vector<std::vector<TextBlock::RowStart>> rows_;  // and in lines_
+  int firstRow_ = 0;                                    // the reader's line the run starts on
+  int row_ = 0;                                         // the reader's line being read
 };
 
 }  // namespace

@@ -20,6 +20,13 @@ struct TextBlock {
   // Preformatted: the lines as the page shows them. Rule: the line that draws it.
   std::vector<std::string> lines;  // UTF-8
   char marker = 0;                 // ListItem: '-' or '*'
+  // Where each of the reader's lines begins in `lines`, so that a word can be found on its page:
+  // for each line of `lines`, the starts in order, the first at 0.
+  struct RowStart {
+    size_t at = 0;  // characters (not bytes) into the line
+    int row = 0;    // the reader's line, from 0
+  };
+  std::vector<std::vector<RowStart>> rows;
 };
 
 // The article's lines (38 characters of every 40 bytes, as the reader takes them) as blocks:
@@ -40,11 +47,11 @@ struct Picture {
 };
 
 struct Article {
-  int item = 0;            // its first index item, 1..118
-  std::string entry;       // the entry name as the index gives it
-  std::string name;        // output file name without extension: safe, unique
-  std::string title;       // UTF-8
-  std::string author;      // UTF-8; empty: none
+  int item = 0;        // its first index item, 1..118
+  std::string entry;   // the entry name as the index gives it
+  std::string name;    // output file name without extension: safe, unique
+  std::string title;   // UTF-8
+  std::string author;  // UTF-8; empty: none
   std::vector<TextBlock> blocks;
 };
 
@@ -57,7 +64,7 @@ struct MenuLine {
 };
 
 struct Section {
-  int page = 0;     // menu page 0..6
+  int page = 0;  // menu page 0..6
   std::string name;
   int picture = 0;  // section picture 1..6, 0: none
   std::vector<MenuLine> lines;
@@ -77,8 +84,8 @@ struct IssueModel {
   std::string title;
   std::array<uint8_t, 32> sha256{};  // of the whole file
   Colours colours;
-  std::array<Picture, 2> titles;     // the magazine's cover, then the issue's title
-  Picture frame;                     // the page frame as shown: rows 200 and 201 left out
+  std::array<Picture, 2> titles;  // the magazine's cover, then the issue's title
+  Picture frame;                  // the page frame as shown: rows 200 and 201 left out
   std::array<Picture, 6> sectionPictures;
   std::vector<uint8_t> font;         // the issue's font as TrueType; empty: none
   std::vector<Article> articles;     // each entry once, in menu order

@@ -41,4 +41,4 @@ int Convert(const std::string& kind, const std::string& source, const std::strin
             const std::vector<std::string>& given);
 using ExportTargets = lumo_export::ExportTargets;
 int Export(const std::string& file, const ExportTargets& targets, std::string title,
-           const std::string& contents);
+           const std::string& contents, const std::string& sources);

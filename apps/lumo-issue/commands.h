@@ -31,7 +31,7 @@ int Reported(const std::function<int()>& command);
 // The subcommands; each returns the exit status and throws on bad input.
 int List(const std::string& file);
 int Build(const std::string& manifestPath, const std::string& output, bool allowBroken,
-          bool allowOutside);
+          bool allowOutside, bool verbose = false);
 int Verify(const std::string& file);
 int Extract(const std::string& file, const std::string& dir, bool force);
 int New(const std::string& dir);

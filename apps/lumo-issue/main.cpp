@@ -38,7 +38,10 @@ int main(int argc, char** argv) {
                   "write the file even when the reader would stop on it (for test fixtures)");
   build->add_flag("--allow-outside", allowOutside,
                   "read files outside the manifest's folder (absolute paths, \"..\", links out)");
-  bool watch = false;
+  bool watch = false, verbose = false;
+  build->add_flag("--verbose", verbose,
+                  "every warning on its own line (else stand-ins for typographic characters are "
+                  "summed up in one)");
   build->add_flag("--watch", watch,
                   "build again whenever a file in the manifest's folder changes; a failed build "
                   "keeps the last good file (Ctrl-C ends)");
@@ -127,7 +130,7 @@ int main(int argc, char** argv) {
 
   if (std::optional<int> code = cli::Parse(app, argc, argv)) return *code;
 
-  auto buildOnce = [&] { return Build(manifest, output, allowBroken, allowOutside); };
+  auto buildOnce = [&] { return Build(manifest, output, allowBroken, allowOutside, verbose); };
   if (*build && watch) {
     std::string folder;
     const int found = Reported([&] {

@@ -33,7 +33,7 @@
 //                                               line is N (0..38) characters long, not padded.
 //
 // Typographic characters the code page lacks become their ASCII stand-ins („ ” “ → ", ‘ ’ → ',
-// – — → -, … → ...), with one warning a text saying so; any other character outside code page
+// – — → -, … → ...), with one warning a text saying so (the dialogue mark is not counted); any other character outside code page
 // 852 is an error naming the file, line and column.
 #include <cstdint>
 #include <filesystem>
@@ -55,6 +55,10 @@ inline constexpr size_t kArticleMaxBytes = 30001;
 
 // The ASCII stand-in of a typographic character that code page 852 lacks, or nothing.
 std::optional<std::string_view> AsciiStandIn(char32_t c);
+
+// Whether a converter's warning is one about stand-ins (of a text or the contents' titles), which
+// a build sums up in one line.
+bool IsStandInWarning(std::string_view warning);
 
 // The article entry made from UTF-8 source text. Throws TextError (codepage852.h) naming
 // `source`, the line and the column for a character the code page lacks, malformed UTF-8, a

@@ -105,7 +105,16 @@ class Wrapper {
         throw TextError(source_, number, 1, "text after \"~~~ last=\", which ends the text");
       return;
     }
-    MappedLine m = Map(TrimRight(line), number);
+    // The dialogue mark is the source's way to say "dialogue", not a character taken by its
+    // stand-in: the page has only the hyphen for it, so it is not reported.
+    size_t mark = std::u32string_view::npos;
+    if (!kept_) {
+      const size_t first = line.find_first_not_of(U" \t");
+      if (first != std::u32string_view::npos && first + 1 < line.size() &&
+          (line[first] == U'–' || line[first] == U'—') && line[first + 1] == U' ')
+        mark = first;
+    }
+    MappedLine m = Map(TrimRight(line), number, mark);
     std::string_view bytes = TrimRight(std::string_view(m.bytes));
     if (kept_) {
       if (bytes.size() > kArticleColumns)
@@ -189,11 +198,16 @@ class Wrapper {
                     "unknown line \"~~~ " + word + "\" (known: ~~~, ~~~ page, ~~~ last=N)");
   }
 
-  MappedLine Map(std::u32string_view line, int number) {
+  MappedLine Map(std::u32string_view line, int number, size_t quiet) {
     MappedLine m;
     int column = 0;
     for (char32_t c : line) {
       ++column;
+      if (static_cast<size_t>(column - 1) == quiet) {
+        m.bytes += '-';
+        m.columns.push_back(column);
+        continue;
+      }
       if (c == U'\t') {
         do {
           m.bytes += ' ';
@@ -391,6 +405,11 @@ std::optional<std::string_view> AsciiStandIn(char32_t c) {
     default:
       return std::nullopt;
   }
+}
+
+bool IsStandInWarning(std::string_view warning) {
+  return warning.find("typographic character") != std::string_view::npos &&
+         warning.find("that code page 852 lacks") != std::string_view::npos;
 }
 
 std::vector<uint8_t> ArticleFromText(std::string_view utf8, const std::string& source,

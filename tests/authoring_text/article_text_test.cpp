@@ -212,6 +212,13 @@ TEST(ArticleText, ConverterReadsTheFileAndNamesIt) {
   warnings.clear();
   ConvertSource("text", dir / "dobry.txt", told);
   EXPECT_TRUE(warnings.empty());
+  // The dialogue mark starting a line is markup, not a stand-in; a dash elsewhere is one.
+  testing_support::WriteText(dir / "dialog.txt", "– Tak.\n  — Nie.\n~~~\n– kept\n~~~\nOn – ona.\n");
+  ConvertSource("text", dir / "dialog.txt", told);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind((dir / "dialog.txt").string() + ":4:1: 2 typographic characters", 0),
+            0u)
+      << warnings[0];
 }
 
 TEST(ArticleText, ExtractedTextBuildsTheSameBytes) {

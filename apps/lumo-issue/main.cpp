@@ -117,7 +117,9 @@ int main(int argc, char** argv) {
   exportCommand->add_option("--epub", exportTargets.epub, "EPUB file to write");
   exportCommand->add_flag("--force", exportTargets.force,
                           "write --html or --text into a folder of an issue's sources");
-  exportCommand->add_option("--title", exportTitle, "the issue's title (default: the manifest's [about] title, else FILE's name)");
+  exportCommand->add_option(
+      "--title", exportTitle,
+      "the issue's title (default: the manifest's [about] title, else FILE's name)");
   exportCommand
       ->add_option("--contents", exportContents,
                    "the contents (.toml) the issue was built from, for its sections' names")
@@ -148,7 +150,8 @@ int main(int argc, char** argv) {
     if (*fresh) return New(newDir);
     if (*preview) return Preview(previewArticle, previewDir);
     if (*convert) return Convert(convertKind, convertSource, convertOutput, convertOptions);
-    if (*exportCommand) return Export(exportFile, exportTargets, exportTitle, exportContents, exportSources);
+    if (*exportCommand)
+      return Export(exportFile, exportTargets, exportTitle, exportContents, exportSources);
     return kUsage;
   });
 }

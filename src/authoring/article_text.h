@@ -36,8 +36,8 @@
 //                                               line is N (0..38) characters long, not padded.
 //
 // Typographic characters the code page lacks become their ASCII stand-ins („ ” “ → ", ‘ ’ → ',
-// – — → -, … → ...), with one warning a text saying so (the dialogue mark is not counted); any other character outside code page
-// 852 is an error naming the file, line and column.
+// – — → -, … → ...), with one warning a text saying so (the dialogue mark is not counted); any
+// other character outside code page 852 is an error naming the file, line and column.
 #include <cstdint>
 #include <filesystem>
 #include <optional>

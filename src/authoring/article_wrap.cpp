@@ -55,9 +55,8 @@ class Wrapper {
     if (standIns_ == 0) return std::nullopt;
     return source_ + ":" + std::to_string(firstStandIn_.first) + ":" +
            std::to_string(firstStandIn_.second) + ": " + std::to_string(standIns_) +
-           " typographic character" + (standIns_ == 1 ? "" : "s") +
-           " that code page 852 lacks (" + standInChars_ +
-           ") became the nearest it has (\" ' - ...)";
+           " typographic character" + (standIns_ == 1 ? "" : "s") + " that code page 852 lacks (" +
+           standInChars_ + ") became the nearest it has (\" ' - ...)";
   }
 
   std::vector<uint8_t> Convert(std::u32string_view text) {
@@ -291,8 +290,8 @@ class Wrapper {
   }
 
   // Greedy: the word goes on the current line if it fits, else on the next; a word longer
-  // than a whole line is broken (BreakLongWord). As Polish typesetting has it, a one-letter word does not end a
-  // line and a dash does not begin one: either moves down with the word next to it.
+  // than a whole line is broken (BreakLongWord). As Polish typesetting has it, a one-letter word
+  // does not end a line and a dash does not begin one: either moves down with the word next to it.
   void Place(std::string_view word) {
     while (!word.empty()) {
       const size_t room = kArticleColumns - current_.size();
@@ -335,7 +334,8 @@ class Wrapper {
         warnings_.push_back(source_ + ":" + std::to_string(lineNumber_) + ": the word \"" +
                             Cp852ToUtf8(std::vector<uint8_t>(word.begin(), word.end())) +
                             "\" is longer than a line and has no break that fits; it is broken "
-                            "after " + std::to_string(at) + " characters, with a hyphen");
+                            "after " +
+                            std::to_string(at) + " characters, with a hyphen");
       }
       piece = std::string(word.substr(0, at)) + "-";
     }
@@ -402,7 +402,7 @@ class Wrapper {
   bool pendingHeading_ = false;
   size_t pendingFrom_ = 0, pendingTo_ = 0;
 
-  int lineNumber_ = 0;                // of the source line being wrapped
+  int lineNumber_ = 0;                 // of the source line being wrapped
   std::vector<std::string> warnings_;  // words broken hard
 
   int standIns_ = 0;

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <set>
 #include <regex>
+#include <set>
 #include <stdexcept>
 
 #include "authoring/codepage852.h"

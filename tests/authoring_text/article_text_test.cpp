@@ -223,8 +223,7 @@ TEST(ArticleText, ConverterReadsTheFileAndNamesIt) {
   warnings.clear();
   ConvertSource("text", dir / "dlugie.txt", told);
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0], (dir / "dlugie.txt").string() + ":3: the word \"" +
-                             std::string(40, '7') +
+  EXPECT_EQ(warnings[0], (dir / "dlugie.txt").string() + ":3: the word \"" + std::string(40, '7') +
                              "\" is longer than a line and has no break that fits; it is broken "
                              "after 37 characters, with a hyphen");
   warnings.clear();

@@ -325,6 +325,11 @@ TEST(Export, SampleFromSourcesKeepsTheEditorsWordsAndFromTheIssueFileRestoresTyp
       EXPECT_EQ(Split(text.substr(head.size())), SourceWords(Slurp(sample / a.source)));
     }
   EXPECT_EQ(articles, 25);
+  // The built file with its sources beside it says the same.
+  auto besides = RunTool("lumo-issue", {"export", SampleIssue().string(), "--sources",
+                                        sample.string(), "--text", (dir / "v").string()});
+  ASSERT_EQ(besides.exitCode, 0) << besides.out << besides.err;
+  EXPECT_TRUE(FilesUnder(dir / "v") == FilesUnder(dir / "s"));
 
   // Each rule once, in the sample's own sentences.
   const std::string story = Slurp(dir / "f" / "sygnal.txt");

@@ -471,7 +471,8 @@ TEST(Build, SumsUpStandInsInOneLineAndListsEachWhenVerbose) {
   testing_support::WriteText(dir / "n" / "texts" / texts[1], "Zdanie — i tyle.\n");
   auto lines = [](const std::string& err) {
     int n = 0;
-    for (size_t at = err.find("warning:"); at != std::string::npos; at = err.find("warning:", at + 1))
+    for (size_t at = err.find("warning:"); at != std::string::npos;
+         at = err.find("warning:", at + 1))
       ++n;
     return n;
   };

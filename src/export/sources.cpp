@@ -96,11 +96,21 @@ class WordMatcher {
 
   std::string Word(std::string_view shown) {
     for (size_t k = next_; k < forms_.size() && k < next_ + kLookAhead; ++k)
-      if (forms_[k] == shown) {
+      if (forms_[k] == shown || OwnHyphenDropped(forms_[k], shown)) {
         next_ = k + 1;
         return words_[k];
       }
     return std::string(shown);
+  }
+
+  // A word longer than a line, broken after a hyphen of its own, reads back joined without it.
+  static bool OwnHyphenDropped(std::string_view form, std::string_view shown) {
+    if (form.size() != shown.size() + 1) return false;
+    for (size_t i = 0; i < form.size(); ++i)
+      if (form[i] == '-' && form.substr(0, i) == shown.substr(0, i) &&
+          form.substr(i + 1) == shown.substr(i))
+        return true;
+    return false;
   }
 
   std::vector<std::string> words_, forms_;

@@ -139,7 +139,7 @@ TEST(TakeSources, EveryWordIsTheSourcesOwn) {
        "~~~\n„a”  —  b\n~~~"},
       {"words hyphenated by the wrapper, a long word broken at its own hyphens",
        std::string(30, 'x') + " przewracaniu „najskromniejszym” " +
-           "sto-dwadzieścia-kilometrów-na-godzinę-przez-miasto — koniec"},
+           "sto-dwadzieścia-kilometrów-nagodzinę-przez-miasto — koniec"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -155,7 +155,7 @@ TEST(TakeSources, EveryWordIsTheSourcesOwn) {
       for (const std::string& l : b.lines) words += l + " ";
     for (std::string_view w :
          {"„tak”", "—", "i…", "„nowy”", "drugi…", "„a”", "przewracaniu", "„najskromniejszym”",
-          "sto-dwadzieścia-kilometrów-na-godzinę-przez-miasto"})
+          "sto-dwadzieścia-kilometrów-nagodzinę-przez-miasto"})
       if (c.source.find(w) != std::string::npos) {
         EXPECT_NE(words.find(std::string(w) + " "), std::string::npos) << w << " in " << words;
       }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "authoring/article_text.h"
 #include "authoring/issue_format.h"
 #include "authoring/issue_writer.h"
 #include "authoring/manifest.h"
@@ -12,15 +13,39 @@
 #include "util/input_file.h"
 #include "util/text.h"
 
+namespace {
+
+// Stand-ins are summed up in one line, so that a build of many texts says something only when
+// something else is wrong; --verbose lists them.
+void SayWarnings(const std::vector<std::string>& warnings, bool verbose) {
+  std::vector<std::string> where;
+  for (const std::string& w : warnings) {
+    if (verbose || !authoring::IsStandInWarning(w)) {
+      Say("warning: " + w);
+      continue;
+    }
+    where.push_back(w.substr(0, w.find(": ")));
+  }
+  if (where.empty()) return;
+  std::string files;
+  for (size_t i = 0; i < where.size() && i < 3; ++i) files += (i ? ", " : "") + where[i];
+  if (where.size() > 3) files += ", ...";
+  Say("warning: typographic characters that code page 852 lacks became the nearest it has in " +
+      std::to_string(where.size()) + (where.size() == 1 ? " file (" : " files (") + files +
+      "); --verbose lists each");
+}
+
+}  // namespace
+
 int Build(const std::string& manifestPath, const std::string& output, bool allowBroken,
-          bool allowOutside) {
+          bool allowOutside, bool verbose) {
   PrepareOutput(output);
   util::InputLog inputs;
   authoring::Manifest m = authoring::ReadManifest(ManifestIn(manifestPath));
   m.allowOutside = allowOutside;
   std::vector<std::string> warnings;
   std::vector<uint8_t> bytes = authoring::BuildFromManifest(m, &warnings);
-  for (const std::string& w : warnings) Say("warning: " + w);
+  SayWarnings(warnings, verbose);
   CheckNotAnInput(inputs, output);
   authoring::IssueCheck check = authoring::CheckIssue(bytes);
   if (!check.Sound()) {

@@ -31,7 +31,7 @@ int Reported(const std::function<int()>& command);
 // The subcommands; each returns the exit status and throws on bad input.
 int List(const std::string& file);
 int Build(const std::string& manifestPath, const std::string& output, bool allowBroken,
-          bool allowOutside);
+          bool allowOutside, bool verbose = false);
 int Verify(const std::string& file);
 int Extract(const std::string& file, const std::string& dir, bool force);
 int New(const std::string& dir);
@@ -41,7 +41,7 @@ int Convert(const std::string& kind, const std::string& source, const std::strin
             const std::vector<std::string>& given);
 using ExportTargets = lumo_export::ExportTargets;
 int Export(const std::string& file, const ExportTargets& targets, std::string title,
-           const std::string& contents);
+           const std::string& contents, const std::string& sources);
 int Library(const std::string& dir);
 int SearchLibrary(const std::string& dir, const std::string& query);
 int Site(const std::string& dir, const std::string& output, const std::string& reader);

@@ -38,7 +38,10 @@ int main(int argc, char** argv) {
                   "write the file even when the reader would stop on it (for test fixtures)");
   build->add_flag("--allow-outside", allowOutside,
                   "read files outside the manifest's folder (absolute paths, \"..\", links out)");
-  bool watch = false;
+  bool watch = false, verbose = false;
+  build->add_flag("--verbose", verbose,
+                  "every warning on its own line (else stand-ins for typographic characters are "
+                  "summed up in one)");
   build->add_flag("--watch", watch,
                   "build again whenever a file the build reads (or looks for) changes; a failed "
                   "build keeps the last good file (Ctrl-C ends)");
@@ -97,25 +100,35 @@ int main(int argc, char** argv) {
       ->type_name("NAME=VALUE");
   convert->footer("\nConverters and their options:\n" + authoring::ConvertersHelp());
 
-  std::string exportFile, exportTitle, exportContents;
+  std::string exportFile, exportTitle, exportContents, exportSources;
   ExportTargets exportTargets;
   CLI::App* exportCommand = app.add_subcommand(
       "export",
       "Writes the issue as a web site (--html), plain text (--text) and an EPUB book (--epub), "
       "the same bytes for the same issue.");
-  exportCommand->add_option("FILE", exportFile, "issue file (lumo.prg)")
+  exportCommand
+      ->add_option("FILE", exportFile,
+                   "issue file (lumo.prg), or its manifest (issue.toml) to take every article's "
+                   "text, title and author from its source")
       ->required()
-      ->check(CLI::ExistingFile);
+      ->check(CLI::ExistingPath);
   exportCommand->add_option("--html", exportTargets.html, "folder for the web site");
   exportCommand->add_option("--text", exportTargets.text, "folder for the text files");
   exportCommand->add_option("--epub", exportTargets.epub, "EPUB file to write");
   exportCommand->add_flag("--force", exportTargets.force,
                           "write --html or --text into a folder of an issue's sources");
-  exportCommand->add_option("--title", exportTitle, "the issue's title (default: FILE's name)");
+  exportCommand->add_option(
+      "--title", exportTitle,
+      "the issue's title (default: the manifest's [about] title, else FILE's name)");
   exportCommand
       ->add_option("--contents", exportContents,
                    "the contents (.toml) the issue was built from, for its sections' names")
       ->check(CLI::ExistingFile);
+  exportCommand
+      ->add_option("--sources", exportSources,
+                   "the folder (or manifest) of the issue's sources: every article's text, title "
+                   "and author from its source, the manifest's [about]")
+      ->check(CLI::ExistingPath);
 
   std::string libraryDir;
   CLI::App* libraryCommand = app.add_subcommand(
@@ -153,7 +166,7 @@ int main(int argc, char** argv) {
 
   if (std::optional<int> code = cli::Parse(app, argc, argv)) return *code;
 
-  auto buildOnce = [&] { return Build(manifest, output, allowBroken, allowOutside); };
+  auto buildOnce = [&] { return Build(manifest, output, allowBroken, allowOutside, verbose); };
   if (*build && watch) {
     std::string folder;
     const int found = Reported([&] {
@@ -171,7 +184,8 @@ int main(int argc, char** argv) {
     if (*fresh) return New(newDir);
     if (*preview) return Preview(previewArticle, previewDir);
     if (*convert) return Convert(convertKind, convertSource, convertOutput, convertOptions);
-    if (*exportCommand) return Export(exportFile, exportTargets, exportTitle, exportContents);
+    if (*exportCommand)
+      return Export(exportFile, exportTargets, exportTitle, exportContents, exportSources);
     if (*libraryCommand) {
       if (std::optional<std::string> why = cli::NotAFolder(libraryDir)) {
         Say(libraryDir + ": " + *why);

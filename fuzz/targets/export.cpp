@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> file(data, data + size);
   lumo_export::IssueModel m;
   try {
-    m = lumo_export::ReadIssueModel(file, {"Numer", {}});
+    lumo_export::IssueMeta meta;
+    meta.title = "Numer";
+    m = lumo_export::ReadIssueModel(file, meta);
   } catch (const std::runtime_error& e) {
     FUZZ_CHECK(std::string(e.what()).find("no readable directory") != std::string::npos, e.what());
     return 0;

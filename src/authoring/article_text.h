@@ -13,8 +13,11 @@
 //                                               the break, two letters at least on each side;
 //                                               not in headings, nor words with digits or a
 //                                               hyphen of their own); one with no break that
-//                                               fits goes to the next line, and one longer
-//                                               than a line is cut. A one-letter word (a i o
+//                                               fits goes to the next line; one longer than
+//                                               a line breaks after a hyphen of its own,
+//                                               else by the patterns, else hard with a
+//                                               hyphen at the line's end, and a warning
+//                                               naming the line. A one-letter word (a i o
 //                                               u w z) does not end a line, nor a dash begin
 //                                               one.
 //     An indented line starts a new paragraph   and keeps its indentation on its first line.
@@ -33,8 +36,8 @@
 //                                               line is N (0..38) characters long, not padded.
 //
 // Typographic characters the code page lacks become their ASCII stand-ins („ ” “ → ", ‘ ’ → ',
-// – — → -, … → ...), with one warning a text saying so; any other character outside code page
-// 852 is an error naming the file, line and column.
+// – — → -, … → ...), with one warning a text saying so (the dialogue mark is not counted); any
+// other character outside code page 852 is an error naming the file, line and column.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -56,11 +59,16 @@ inline constexpr size_t kArticleMaxBytes = 30001;
 // The ASCII stand-in of a typographic character that code page 852 lacks, or nothing.
 std::optional<std::string_view> AsciiStandIn(char32_t c);
 
+// Whether a converter's warning is one about stand-ins (of a text or the contents' titles), which
+// a build sums up in one line.
+bool IsStandInWarning(std::string_view warning);
+
 // The article entry made from UTF-8 source text. Throws TextError (codepage852.h) naming
 // `source`, the line and the column for a character the code page lacks, malformed UTF-8, a
 // kept line over 38 characters, a bad "~~~" line; std::runtime_error for an empty text or one
 // over kArticleMaxBytes.
-// A warning about the stand-ins taken goes to `warnings`, when given.
+// A warning about the stand-ins taken, and one for each word broken hard, go to `warnings`,
+// when given.
 std::vector<uint8_t> ArticleFromText(std::string_view utf8, const std::string& source,
                                      std::vector<std::string>* warnings = nullptr);
 

@@ -49,13 +49,14 @@ class Wrapper {
   explicit Wrapper(std::string source) : source_(std::move(source)) {}
 
   // Typographic characters the code page lacks, taken by their stand-ins: one warning a text.
+  const std::vector<std::string>& Warnings() const { return warnings_; }
+
   std::optional<std::string> StandInWarning() const {
     if (standIns_ == 0) return std::nullopt;
     return source_ + ":" + std::to_string(firstStandIn_.first) + ":" +
            std::to_string(firstStandIn_.second) + ": " + std::to_string(standIns_) +
-           " typographic character" + (standIns_ == 1 ? "" : "s") +
-           " that code page 852 lacks (" + standInChars_ +
-           ") became the nearest it has (\" ' - ...)";
+           " typographic character" + (standIns_ == 1 ? "" : "s") + " that code page 852 lacks (" +
+           standInChars_ + ") became the nearest it has (\" ' - ...)";
   }
 
   std::vector<uint8_t> Convert(std::u32string_view text) {
@@ -99,13 +100,23 @@ class Wrapper {
 
  private:
   void Line(std::u32string_view line, int number) {
+    lineNumber_ = number;
     if (IsDirective(line)) return Directive(TrimRight(line), number);
     if (ended_) {
       if (!TrimRight(line).empty())
         throw TextError(source_, number, 1, "text after \"~~~ last=\", which ends the text");
       return;
     }
-    MappedLine m = Map(TrimRight(line), number);
+    // The dialogue mark is the source's way to say "dialogue", not a character taken by its
+    // stand-in: the page has only the hyphen for it, so it is not reported.
+    size_t mark = std::u32string_view::npos;
+    if (!kept_) {
+      const size_t first = line.find_first_not_of(U" \t");
+      if (first != std::u32string_view::npos && first + 1 < line.size() &&
+          (line[first] == U'–' || line[first] == U'—') && line[first + 1] == U' ')
+        mark = first;
+    }
+    MappedLine m = Map(TrimRight(line), number, mark);
     std::string_view bytes = TrimRight(std::string_view(m.bytes));
     if (kept_) {
       if (bytes.size() > kArticleColumns)
@@ -189,11 +200,16 @@ class Wrapper {
                     "unknown line \"~~~ " + word + "\" (known: ~~~, ~~~ page, ~~~ last=N)");
   }
 
-  MappedLine Map(std::u32string_view line, int number) {
+  MappedLine Map(std::u32string_view line, int number, size_t quiet) {
     MappedLine m;
     int column = 0;
     for (char32_t c : line) {
       ++column;
+      if (static_cast<size_t>(column - 1) == quiet) {
+        m.bytes += '-';
+        m.columns.push_back(column);
+        continue;
+      }
       if (c == U'\t') {
         do {
           m.bytes += ' ';
@@ -274,8 +290,8 @@ class Wrapper {
   }
 
   // Greedy: the word goes on the current line if it fits, else on the next; a word longer
-  // than a whole line is cut. As Polish typesetting has it, a one-letter word does not end a
-  // line and a dash does not begin one: either moves down with the word next to it.
+  // than a whole line is broken (BreakLongWord). As Polish typesetting has it, a one-letter word
+  // does not end a line and a dash does not begin one: either moves down with the word next to it.
   void Place(std::string_view word) {
     while (!word.empty()) {
       const size_t room = kArticleColumns - current_.size();
@@ -296,11 +312,37 @@ class Wrapper {
         if (carry) Place(last);
         continue;
       }
-      current_ += word.substr(0, room);
-      word.remove_prefix(room);
-      hasWord_ = true;
-      Flush();
+      BreakLongWord(word, room);
     }
+  }
+
+  // A word longer than a whole line, at a line's start: broken after a hyphen of its own that
+  // fits, else where the patterns allow, else hard with a hyphen at the line's end, and said.
+  void BreakLongWord(std::string_view& word, size_t room) {
+    size_t at = 0;
+    for (size_t i = 1; i + 1 < word.size() && i <= room; ++i)
+      if (word[i - 1] == '-') at = i;
+    std::string piece;
+    if (at > 0) {
+      piece = word.substr(0, at);
+    } else {
+      // The patterns take no word with a hyphen inside: its part before the first one.
+      for (size_t p : HyphenationPoints(word.substr(0, word.find('-'))))
+        if (p + 1 <= room) at = p;
+      if (at == 0) {
+        at = room - 1;
+        warnings_.push_back(source_ + ":" + std::to_string(lineNumber_) + ": the word \"" +
+                            Cp852ToUtf8(std::vector<uint8_t>(word.begin(), word.end())) +
+                            "\" is longer than a line and has no break that fits; it is broken "
+                            "after " +
+                            std::to_string(at) + " characters, with a hyphen");
+      }
+      piece = std::string(word.substr(0, at)) + "-";
+    }
+    current_ += piece;
+    word.remove_prefix(at);
+    hasWord_ = true;
+    Flush();
   }
 
   // Puts as much of `word` as fits in `room`, with a hyphen, at a break the Polish patterns
@@ -360,6 +402,9 @@ class Wrapper {
   bool pendingHeading_ = false;
   size_t pendingFrom_ = 0, pendingTo_ = 0;
 
+  int lineNumber_ = 0;                 // of the source line being wrapped
+  std::vector<std::string> warnings_;  // words broken hard
+
   int standIns_ = 0;
   std::pair<int, int> firstStandIn_;  // line, column
   std::string standInChars_;          // each once, UTF-8
@@ -393,12 +438,19 @@ std::optional<std::string_view> AsciiStandIn(char32_t c) {
   }
 }
 
+bool IsStandInWarning(std::string_view warning) {
+  return warning.find("typographic character") != std::string_view::npos &&
+         warning.find("that code page 852 lacks") != std::string_view::npos;
+}
+
 std::vector<uint8_t> ArticleFromText(std::string_view utf8, const std::string& source,
                                      std::vector<std::string>* warnings) {
   Wrapper w(source);
   std::vector<uint8_t> out = w.Convert(DecodeUtf8(utf8, source));
-  if (std::optional<std::string> warning = w.StandInWarning(); warning && warnings)
-    warnings->push_back(*warning);
+  if (warnings) {
+    if (std::optional<std::string> warning = w.StandInWarning()) warnings->push_back(*warning);
+    warnings->insert(warnings->end(), w.Warnings().begin(), w.Warnings().end());
+  }
   return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -96,14 +97,58 @@ class Parser : public TomlReader {
     return e;
   }
 
+  // [about]: what the exports say of the issue.
+  IssueAbout About(const toml::node& n) const {
+    const toml::table* t = n.as_table();
+    if (!t) Fail(&n, "about must be a table ([about])");
+    OnlyKeys(*t, {"title", "number", "date", "editors", "language"}, "[about]");
+    IssueAbout a;
+    a.title = String(*t, "title").value_or("");
+    if (const toml::node* v = t->get("number")) {
+      if (v->is_integer())
+        a.number = std::to_string(v->as_integer()->get());
+      else if (v->is_string())
+        a.number = v->as_string()->get();
+      else
+        Fail(v, "number must be a number or a string");
+    }
+    if (const toml::node* v = t->get("date")) {
+      if (const toml::value<toml::date>* d = v->as_date()) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", d->get().year, d->get().month,
+                      d->get().day);
+        a.date = text;
+      } else if (v->is_string()) {
+        a.date = v->as_string()->get();
+      } else {
+        Fail(v, "date must be a date (2027-01-04) or a string");
+      }
+    }
+    if (const toml::node* v = t->get("editors")) {
+      if (v->is_string()) {
+        a.editors.push_back(v->as_string()->get());
+      } else if (const toml::array* list = v->as_array()) {
+        for (const toml::node& e : *list) {
+          if (!e.is_string()) Fail(&e, "editors must be strings");
+          a.editors.push_back(e.as_string()->get());
+        }
+      } else {
+        Fail(v, "editors must be a list of names");
+      }
+    }
+    a.language = String(*t, "language").value_or("");
+    return a;
+  }
+
   Manifest Read(std::string_view text, const fs::path& baseDir) const {
     toml::table root = Parse(text);
     // Left by an extraction that was ended while it moved the new sources in.
     if (const toml::node* i = root.get(kIncompleteKey))
       Fail(i, i->is_string() ? i->as_string()->get() : std::string("an unfinished extraction"));
-    OnlyKeys(root, {"stub", "directory_at", "check_names", "entry"}, "the manifest");
+    OnlyKeys(root, {"stub", "directory_at", "check_names", "about", "entry"}, "the manifest");
     Manifest m;
     m.baseDir = baseDir;
+    if (const toml::node* a = root.get("about")) m.about = About(*a);
     if (std::optional<std::string> stub = String(root, "stub")) m.stub = *stub;
     if (const toml::node* d = root.get("directory_at")) {
       if (!d->is_integer() || d->as_integer()->get() < 0 || d->as_integer()->get() > 0xFFFFFFFF)
@@ -159,6 +204,8 @@ std::string ManifestHelp() {
          "  stub = \"stub.exe\"         optional: the program before the archive (default: our own)\n"
          "  directory_at = N          optional: pad the stub so the directory starts at N\n"
          "  check_names = false       optional: store entry names byte for byte, unchecked\n"
+         "  [about]                   optional, for exports: title, number, date, editors = [..],\n"
+         "                            language\n"
          "  [[entry]]                 one for each entry, in directory order:\n"
          "    name = \"logo.raw\"       the entry's name (stored upper-cased)\n"
          "    file = \"logo.raw\"       its bytes as they are, or\n"
@@ -192,6 +239,21 @@ std::string FormatManifest(const Manifest& m) {
   if (!m.stub.empty()) out << "stub = " << util::TomlString(m.stub.generic_string()) << "\n";
   if (m.directoryAt) out << "directory_at = " << *m.directoryAt << "\n";
   if (!m.checkNames) out << "check_names = false\n";
+  const IssueAbout& a = m.about;
+  if (!a.title.empty() || !a.number.empty() || !a.date.empty() || !a.editors.empty() ||
+      !a.language.empty()) {
+    out << "\n[about]\n";
+    if (!a.title.empty()) out << "title = " << util::TomlString(a.title) << "\n";
+    if (!a.number.empty()) out << "number = " << util::TomlString(a.number) << "\n";
+    if (!a.date.empty()) out << "date = " << util::TomlString(a.date) << "\n";
+    if (!a.editors.empty()) {
+      out << "editors = [";
+      for (size_t i = 0; i < a.editors.size(); ++i)
+        out << (i ? ", " : "") << util::TomlString(a.editors[i]);
+      out << "]\n";
+    }
+    if (!a.language.empty()) out << "language = " << util::TomlString(a.language) << "\n";
+  }
   for (const ManifestEntry& e : m.entries) {
     out << "\n[[entry]]\nname = " << util::TomlString(e.name) << "\n";
     if (!e.convert.empty()) {

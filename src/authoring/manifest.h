@@ -6,6 +6,13 @@
 //   directory_at = 17600       # optional; pads the stub so the directory starts here
 //   check_names = true         # optional; false stores names byte for byte, unchecked
 //
+//   [about]                    # optional; what the exports say of the issue
+//   title = "Lumo"
+//   number = 1
+//   date = 2027-01-04
+//   editors = ["Ksawery Pióro"]
+//   language = "pl"
+//
 //   [[entry]]
 //   name = "fnt.fnt"           # stored upper-cased
 //   file = "fnt.fnt"           # the entry's bytes as they are, relative to the manifest
@@ -45,12 +52,19 @@ struct ManifestEntry {
   std::optional<std::array<uint8_t, 12>> nameBytes;
 };
 
+// What the exports say of the issue ([about]); empty: not said.
+struct IssueAbout {
+  std::string title, number, date, language;
+  std::vector<std::string> editors;
+};
+
 struct Manifest {
   std::filesystem::path baseDir;  // the manifest's folder: every path is relative to it
   std::filesystem::path stub;     // empty: our own stub
   std::optional<uint32_t> directoryAt;
   bool checkNames = true;
   std::vector<ManifestEntry> entries;
+  IssueAbout about;
   // Whether its files may lie outside baseDir (absolute, "..", links that lead out).
   bool allowOutside = false;
 };

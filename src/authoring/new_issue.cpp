@@ -115,8 +115,9 @@ struct Section {
 constexpr Section kSections[] = {
     {"Na początek", "Słowo wstępne", "wstep.txt",
      "= Słowo wstępne\n\n"
-     "To jest nowy numer. Każdy artykuł to plik tekstowy w UTF-8 w folderze texts; spis treści "
-     "(contents.toml) mówi, na której stronie menu stoi i pod jakim tytułem.\n\n"
+     "To jest nowy numer. Każdy artykuł to osobny plik tekstowy w UTF-8 (ten leży w "
+     "texts/wstep.txt); spis treści (contents.toml) mówi, na której stronie menu stoi i pod "
+     "jakim tytułem.\n\n"
      "Akapity oddziela pusty wiersz. Wiersze są łamane co 38 znaków, a strona ma 17 wierszy. "
      "Zmień ten tekst, zbuduj numer i przeczytaj go.\n"},
     {"Kultura", "Kino i książki", "kultura.txt",

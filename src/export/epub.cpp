@@ -79,13 +79,16 @@ std::string Package(const IssueModel& m, const Picture* cover) {
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
-      "unique-identifier=\"issue\" xml:lang=\"pl\">\n"
+      "unique-identifier=\"issue\" xml:lang=\"" + Escape(m.language) + "\">\n"
       "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
       "<dc:identifier id=\"issue\">" +
       Uuid(m.sha256) + "</dc:identifier>\n<dc:title>" + Escape(m.title) +
-      "</dc:title>\n<dc:language>pl</dc:language>\n"
-      "<dc:source>sha256:" + HexDigest(m.sha256) + "</dc:source>\n"
-      "<meta property=\"dcterms:modified\">" + std::string(kModified) + "</meta>\n";
+      "</dc:title>\n<dc:language>" + Escape(m.language) + "</dc:language>\n";
+  for (const std::string& editor : m.editors)
+    out += "<dc:creator>" + Escape(editor) + "</dc:creator>\n";
+  if (!m.date.empty()) out += "<dc:date>" + Escape(m.date) + "</dc:date>\n";
+  out += "<dc:source>sha256:" + HexDigest(m.sha256) + "</dc:source>\n"
+         "<meta property=\"dcterms:modified\">" + std::string(kModified) + "</meta>\n";
   if (cover) out += "<meta name=\"cover\" content=\"cover-image\"/>\n";
   out +=
       "</metadata>\n<manifest>\n"

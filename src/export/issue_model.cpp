@@ -73,7 +73,10 @@ class ModelReader {
     sha256_init(&ctx);
     sha256_update(&ctx, file_.size(), file_.data());
     sha256_digest(&ctx, m_.sha256.size(), m_.sha256.data());
-    m_.title = meta.title;
+    m_.title = meta.number.empty() ? meta.title : meta.title + " nr " + meta.number;
+    m_.date = meta.date;
+    m_.editors = meta.editors;
+    if (!meta.language.empty()) m_.language = meta.language;
     if (!d_.headerWhole || !d_.lastIndexWhole)
       throw std::runtime_error("the file has no readable directory: it is no issue file");
     ReadPalette();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/png.h"
@@ -78,10 +79,14 @@ struct Colours {
 struct IssueMeta {
   std::string title;                      // the issue's title
   std::vector<std::string> sectionNames;  // menu pages in order; missing or empty: "Dział N"
+  std::string number, date, language;     // empty: not said (the language then "pl")
+  std::vector<std::string> editors;
 };
 
 struct IssueModel {
   std::string title;
+  std::string number, date, language = "pl";
+  std::vector<std::string> editors;
   std::array<uint8_t, 32> sha256{};  // of the whole file
   Colours colours;
   std::array<Picture, 2> titles;  // the magazine's cover, then the issue's title
@@ -95,6 +100,25 @@ struct IssueModel {
 
 // Reads what it can. Throws std::runtime_error only for a file with no directory.
 IssueModel ReadIssueModel(const std::vector<uint8_t>& file, const IssueMeta& meta);
+
+// The page keeps only ASCII stand-ins of Polish typography; this puts it back by rule in every
+// title, author, heading, paragraph and list item (not in kept lines): a straight double quote
+// opens („) after a space, a bracket or at the start and closes (”) elsewhere, a hyphen standing
+// alone between spaces or at a line's start is a dash (—), three dots are an ellipsis (…).
+std::string PolishTypography(std::string_view utf8);
+void RestoreTypography(IssueModel& issue);
+
+// An article's UTF-8 source and its menu line as the editor wrote them.
+struct ArticleSource {
+  std::string entry;
+  std::string title, author;  // empty title: keep the issue's
+  std::string text;           // the source text; empty: keep the issue's
+  std::string name;           // the source's name, for messages
+};
+// Takes each article's title, author and words from its source, wrapped as the build wraps it,
+// so that every word is the editor's own, character for character. Menu lines follow their
+// article. Articles without a source keep what they have. Throws what the wrapper throws.
+void TakeSources(IssueModel& issue, const std::vector<ArticleSource>& sources);
 
 // The SHA-256 as 64 lower-case hex digits.
 std::string HexDigest(const std::array<uint8_t, 32>& digest);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <regex>
 #include <set>
 #include <stdexcept>
 
@@ -113,6 +114,17 @@ void CheckMeta(const IssueMeta& meta) {
   for (size_t i = 0; i < meta.sectionNames.size(); ++i)
     CheckText(meta.sectionNames[i], "the name of section " + std::to_string(i + 1) + " " +
                                         util::QuotedName(meta.sectionNames[i]));
+  CheckText(meta.number, "the number");
+  for (const std::string& e : meta.editors) CheckText(e, "the editor " + util::QuotedName(e));
+  // The book's metadata takes a calendar date and a language tag, nothing looser.
+  static const std::regex date("[0-9]{4}(-[0-9]{2}(-[0-9]{2})?)?");
+  static const std::regex language("[A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*");
+  if (!meta.date.empty() && !std::regex_match(meta.date, date))
+    throw std::runtime_error("the date " + util::QuotedName(meta.date) +
+                             " is no date of the form 2027-01-04 (or 2027-01, 2027)");
+  if (!meta.language.empty() && !std::regex_match(meta.language, language))
+    throw std::runtime_error("the language " + util::QuotedName(meta.language) +
+                             " is no language tag such as \"pl\" or \"en-GB\"");
 }
 
 std::vector<std::string> WriteExport(const IssueModel& m, const ExportTargets& targets,

@@ -157,7 +157,8 @@ Library ReadLibrary(const fs::path& dir) {
     }
     lib.issues.push_back(std::move(issue));
   }
-  for (const auto& [folder, l] : listed) {
+  for (const auto& entry : listed) {
+    const std::string& folder = entry.first;
     if (std::none_of(lib.issues.begin(), lib.issues.end(),
                      [&](const Issue& i) { return i.folder == folder; }))
       lib.problems.push_back("library.toml: issue." + folder + ": no folder " + folder +

@@ -59,9 +59,15 @@ TEST(ArticleText, WrapsAndFollowsTheLineRules) {
   const Case cases[] = {
       {"exactly 38 fits", exact + "\n", {exact}},
       {"one more word wraps", exact + " x\n", {exact, "x"}},
-      {"a long word is cut",
+      {"a word longer than a line, with no break, is broken hard with a hyphen",
        "ab " + std::string(45, 'w') + " cd",
-       {"ab", std::string(38, 'w'), std::string(7, 'w') + " cd"}},
+       {"ab", std::string(37, 'w') + "-", std::string(8, 'w') + " cd"}},
+      {"... at a hyphen of its own first",
+       "ab sto-dwadzieścia-kilometrów-na-godzinę-przez-miasto cd",
+       {"ab", "sto-dwadzieścia-kilometrów-na-godzinę-", "przez-miasto cd"}},
+      {"... else where the patterns allow",
+       "Konstantynopolitańczykowianeczkakonstantynopolitańskich",
+       {"Konstantynopolitańczykowianeczkakon-", "stantynopolitańskich"}},
       {"lines join, blank lines stay, trailing ones go",
        "Raz dwa\ntrzy   cztery.\n\n\nPięć.\n\n\n",
        {"Raz dwa trzy cztery.", "", "", "Pięć."}},
@@ -73,7 +79,7 @@ TEST(ArticleText, WrapsAndFollowsTheLineRules) {
        {std::string(31, 'x'), "słowa - dalej"}},
       {"... unless it is alone on its line",
        "- w " + std::string(37, '7'),
-       {"- w", "  " + std::string(36, '7'), "  7"}},
+       {"- w", "  " + std::string(35, '7') + "-", "  77"}},
       {"leading blank line stays", "\nTekst", {"", "Tekst"}},
       {"an indented line starts a paragraph",
        "Raz\n  Dwa trzy\ncztery",
@@ -212,6 +218,22 @@ TEST(ArticleText, ConverterReadsTheFileAndNamesIt) {
   warnings.clear();
   ConvertSource("text", dir / "dobry.txt", told);
   EXPECT_TRUE(warnings.empty());
+  // A word broken hard is said, with its line.
+  testing_support::WriteText(dir / "dlugie.txt", "Raz\n\nab " + std::string(40, '7') + "\n");
+  warnings.clear();
+  ConvertSource("text", dir / "dlugie.txt", told);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], (dir / "dlugie.txt").string() + ":3: the word \"" + std::string(40, '7') +
+                             "\" is longer than a line and has no break that fits; it is broken "
+                             "after 37 characters, with a hyphen");
+  warnings.clear();
+  // The dialogue mark starting a line is markup, not a stand-in; a dash elsewhere is one.
+  testing_support::WriteText(dir / "dialog.txt", "– Tak.\n  — Nie.\n~~~\n– kept\n~~~\nOn – ona.\n");
+  ConvertSource("text", dir / "dialog.txt", told);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind((dir / "dialog.txt").string() + ":4:1: 2 typographic characters", 0),
+            0u)
+      << warnings[0];
 }
 
 TEST(ArticleText, ExtractedTextBuildsTheSameBytes) {

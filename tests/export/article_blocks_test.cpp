@@ -123,3 +123,60 @@ TEST(ArticleBlocks, ShortLastLineAndControlBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// An article taken from its source: the editor's characters, whatever the page made of them.
+TEST(TakeSources, EveryWordIsTheSourcesOwn) {
+  const struct {
+    const char* what;
+    std::string source;
+  } cases[] = {
+      {"quotes, dashes, an ellipsis, dialogue",
+       "Rzekł „tak” — i… już.\n\n– Dokąd idziesz?\n– Do domu."},
+      {"a heading, a list, a backslash, kept lines",
+       "= Tytuł „nowy”\n\n- punkt — pierwszy\n- drugi…\n\nKoniec\\\nwiersza.\n\n"
+       "~~~\n„a”  —  b\n~~~"},
+      {"words hyphenated by the wrapper, a long word broken at its own hyphens",
+       std::string(30, 'x') + " przewracaniu „najskromniejszym” " +
+           "sto-dwadzieścia-kilometrów-nagodzinę-przez-miasto — koniec"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    lumo_export::IssueModel m;
+    m.articles.push_back({1, "a.txt", "a", "A", "", {}});
+    m.sections.push_back({0, "S", 0, {{1, "A", "", 0, false}}});
+    lumo_export::TakeSources(m, {{"A.TXT", "Tytuł „A”", "Ktoś", c.source, "a.txt"}});
+    EXPECT_EQ(m.articles[0].title, "Tytuł „A”");
+    EXPECT_EQ(m.sections[0].lines[0].title, "Tytuł „A”");
+    EXPECT_EQ(m.sections[0].lines[0].author, "Ktoś");
+    std::string words;
+    for (const TextBlock& b : m.articles[0].blocks)
+      for (const std::string& l : b.lines) words += l + " ";
+    for (std::string_view w :
+         {"„tak”", "—", "i…", "„nowy”", "drugi…", "„a”", "przewracaniu", "„najskromniejszym”",
+          "sto-dwadzieścia-kilometrów-nagodzinę-przez-miasto"})
+      if (c.source.find(w) != std::string::npos) {
+        EXPECT_NE(words.find(std::string(w) + " "), std::string::npos) << w << " in " << words;
+      }
+    EXPECT_EQ(words.find('"'), std::string::npos) << words;
+    EXPECT_EQ(words.find("..."), std::string::npos) << words;
+  }
+}
+
+// The page's stand-ins back as Polish typography.
+TEST(RestoreTypography, ByRule) {
+  const struct {
+    const char* page;
+    const char* restored;
+  } cases[] = {
+      {"Rzekl \"tak\", i juz.", "Rzekl „tak”, i juz."},
+      {"\"Cytat\" (\"w nawiasie\")", "„Cytat” („w nawiasie”)"},
+      {"- Dokad idziesz? - spytal.", "— Dokad idziesz? — spytal."},
+      {"Bielsko-Biala, 2-3 dni, -5 stopni", "Bielsko-Biala, 2-3 dni, -5 stopni"},
+      {"I tak... dalej.... Koniec..", "I tak… dalej.... Koniec.."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lumo_export::PolishTypography(c.page), c.restored);
+}
+
+}  // namespace

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "authoring/demo_issue.h"
 #include "authoring/issue_format.h"
 #include "authoring/issue_writer.h"
+#include "authoring/manifest.h"
+#include "export/export.h"
 #include "support/support.h"
 
 namespace {
@@ -271,6 +275,117 @@ TEST_F(SampleExport, SecondExportIsByteIdentical) {
   EXPECT_GT(first.size(), 50u);
   ASSERT_EQ(first.size(), next.size());
   for (const auto& [name, bytes] : first) EXPECT_TRUE(next.at(name) == bytes) << name;
+}
+
+// The source's words as the editor wrote them, without what only tells the builder how to lay
+// them out: "~~~" lines, a heading's "=", a line-ending backslash.
+std::vector<std::string> SourceWords(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+    if (w.empty() || w[0].rfind("~~~", 0) == 0) continue;
+    if (w[0] == "=") w.erase(w.begin());
+    if (!w.empty() && w.back().back() == '\\') w.back().pop_back();
+    for (std::string& word : w)
+      if (!word.empty()) out.push_back(word);
+  }
+  return out;
+}
+
+std::vector<std::string> Split(const std::string& text) {
+  std::istringstream words(text);
+  return {std::istream_iterator<std::string>(words), {}};
+}
+
+// From its manifest, every article is the editor's own text; from lumo.prg alone the Polish
+// typography comes back by rule.
+TEST(Export, SampleFromSourcesKeepsTheEditorsWordsAndFromTheIssueFileRestoresTypography) {
+  const fs::path sample = fs::path(LUMO_SOURCE_DIR) / "sample";
+  TempDir dir;
+  auto fromSources = RunTool("lumo-issue", {"export", (sample / "issue.toml").string(), "--text",
+                                            (dir / "s").string(), "--html", (dir / "h").string(),
+                                            "--epub", (dir / "b.epub").string()});
+  ASSERT_EQ(fromSources.exitCode, 0) << fromSources.out << fromSources.err;
+  auto fromFile = RunTool("lumo-issue", {"export", SampleIssue().string(), "--text",
+                                         (dir / "f").string()});
+  ASSERT_EQ(fromFile.exitCode, 0) << fromFile.out << fromFile.err;
+
+  const authoring::Contents contents = authoring::ReadContents(sample / "contents.toml");
+  int articles = 0;
+  for (const authoring::ContentsSection& s : contents.sections)
+    for (const authoring::ContentsArticle& a : s.articles) {
+      SCOPED_TRACE(a.entry);
+      ++articles;
+      const std::string stem = a.entry.substr(0, a.entry.find('.'));
+      const std::string text = Slurp(dir / "s" / (stem + ".txt"));
+      const std::string head = a.title + "\n" + a.author + "\n\n";
+      ASSERT_EQ(text.rfind(head, 0), 0u) << text.substr(0, 80);
+      EXPECT_EQ(Split(text.substr(head.size())), SourceWords(Slurp(sample / a.source)));
+    }
+  EXPECT_EQ(articles, 25);
+  // The built file with its sources beside it says the same.
+  auto besides = RunTool("lumo-issue", {"export", SampleIssue().string(), "--sources",
+                                        sample.string(), "--text", (dir / "v").string()});
+  ASSERT_EQ(besides.exitCode, 0) << besides.out << besides.err;
+  EXPECT_TRUE(FilesUnder(dir / "v") == FilesUnder(dir / "s"));
+
+  // Each rule once, in the sample's own sentences.
+  const std::string story = Slurp(dir / "f" / "sygnal.txt");
+  for (const char* restored : {"że „w weekend to wszystko wyniesie”, ale",
+                               "\n— To modem — powiedziała. — Stary", "\n— Do góry, czyli dokąd?"})
+    EXPECT_NE(story.find(restored), std::string::npos) << restored;
+  std::string all;
+  for (const auto& [name, body] : FilesUnder(dir / "f")) all += body;
+  EXPECT_EQ(all.find(" - "), std::string::npos);
+
+  // The manifest's [about].
+  std::string package;
+  for (const ZipEntry& e : ReadZip(dir / "b.epub"))
+    if (e.name == "EPUB/package.opf") package = e.bytes;
+  for (const char* meta : {"<dc:title>Lumo nr 1</dc:title>", "<dc:creator>Ksawery Pióro</dc:creator>",
+                           "<dc:date>2027-01-04</dc:date>", "<dc:language>pl</dc:language>"})
+    EXPECT_NE(package.find(meta), std::string::npos) << meta << "\n" << package;
+  EXPECT_NE(Slurp(dir / "h" / "index.html").find("<title>Lumo nr 1 – spis treści</title>"),
+            std::string::npos);
+  std::string report;
+  EXPECT_EQ(Shell("java -jar /usr/share/java/epubcheck.jar '" + (dir / "b.epub").string() + "'",
+                  &report),
+            0)
+      << report;
+}
+
+// What the book's metadata cannot carry is refused, by the manifest or before anything is
+// written.
+TEST(Export, AboutRefusesWhatTheBookCannotCarry) {
+  const struct {
+    const char* about;
+    const char* message;
+  } cases[] = {
+      {"date = \"styczeń\"", "is no date of the form 2027-01-04"},
+      {"language = \"po polsku\"", "is no language tag"},
+      {"date = 4", "date must be a date"},
+      {"editors = [1]", "editors must be strings"},
+      {"colour = 3", "[about] has no key \"colour\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.about);
+    std::string error;
+    try {
+      const authoring::Manifest m = authoring::ParseManifest(
+          "[about]\n" + std::string(c.about) + "\n[[entry]]\nname = \"a\"\nfile = \"a\"\n", ".");
+      lumo_export::IssueMeta meta;
+      meta.title = "Lumo";
+      meta.date = m.about.date;
+      meta.language = m.about.language;
+      meta.editors = m.about.editors;
+      lumo_export::CheckMeta(meta);
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+    }
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
 }
 
 // An issue the reader would stop on: what can be exported is, the rest is named, exit 1.

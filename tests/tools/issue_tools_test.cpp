@@ -95,17 +95,20 @@ std::string Manifest(const fs::path& dir) {
 }
 
 // Extracts `file`, builds the manifest again and expects the same bytes.
-void ExpectRoundTrip(const std::vector<uint8_t>& file, const std::string& what) {
+// What the build of the extracted sources said.
+std::string ExpectRoundTrip(const std::vector<uint8_t>& file, const std::string& what) {
   TempDir dir;
   WriteBytes(dir / "in.prg", file);
   auto ex = RunTool("lumo-issue", {"extract", "in.prg", "src"}, dir.path());
-  ASSERT_EQ(ex.exitCode, 0) << what << "\n" << ex.out << ex.err;
+  EXPECT_EQ(ex.exitCode, 0) << what << "\n" << ex.out << ex.err;
   auto built = RunTool("lumo-issue", {"build", "src/issue.toml", "-o", "out.prg", "--allow-broken"},
                        dir.path());
-  ASSERT_EQ(built.exitCode, 0) << what << "\n" << built.err;
-  EXPECT_TRUE(ReadBytes(dir / "out.prg") == file) << what << "\n" << ex.out;
+  EXPECT_EQ(built.exitCode, 0) << what << "\n" << built.err;
+  EXPECT_TRUE(fs::exists(dir / "out.prg") && ReadBytes(dir / "out.prg") == file)
+      << what << "\n" << ex.out;
   for (const std::string& f : Files(dir / "src"))
     EXPECT_NE(f.find(".lumo-extract"), 0u) << what << ": staging left behind";
+  return built.err;
 }
 
 TEST(Extract, DemoIssueComesBackByteForByteFromEditableSources) {
@@ -224,7 +227,8 @@ TEST(Extract, OddFilesComeBackByteForByte) {
 TEST(Extract, SampleIssueComesBackByteForByte) {
   fs::path sample = SampleIssue();
   if (sample.empty()) GTEST_SKIP() << "no sample issue built";
-  ExpectRoundTrip(ReadBytes(sample), sample.string());
+  // Its dialogue comes back as the dialogue mark, which the build takes without a word.
+  EXPECT_EQ(ExpectRoundTrip(ReadBytes(sample), sample.string()).find("warning"), std::string::npos);
 }
 
 // Issue files whose names or layout must not be written out, and damaged ones.
@@ -454,6 +458,36 @@ TEST(Build, RefusesAnIssueTheReaderWouldStopOnUnlessAllowed) {
       "lumo-issue", {"build", "src/issue.toml", "-o", "out.prg", "--allow-broken"}, dir.path());
   EXPECT_EQ(allowed.exitCode, 0) << allowed.err;
   EXPECT_TRUE(ReadBytes(dir / "out.prg") == ReadBytes(dir / "broken.prg"));
+}
+
+// Stand-ins for typographic characters: one line for the whole build, each with --verbose.
+TEST(Build, SumsUpStandInsInOneLineAndListsEachWhenVerbose) {
+  TempDir dir;
+  ASSERT_EQ(RunTool("lumo-issue", {"new", "n"}, dir.path()).exitCode, 0);
+  std::vector<std::string> texts;
+  for (const std::string& f : Files(dir / "n" / "texts")) texts.push_back(f);
+  ASSERT_GE(texts.size(), 2u);
+  testing_support::WriteText(dir / "n" / "texts" / texts[0], "„Tak” – rzekł…\n\n– Dialog.\n");
+  testing_support::WriteText(dir / "n" / "texts" / texts[1], "Zdanie — i tyle.\n");
+  auto lines = [](const std::string& err) {
+    int n = 0;
+    for (size_t at = err.find("warning:"); at != std::string::npos;
+         at = err.find("warning:", at + 1))
+      ++n;
+    return n;
+  };
+  auto quiet = RunTool("lumo-issue", {"build", "n", "-o", "a.prg"}, dir.path());
+  ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+  EXPECT_EQ(lines(quiet.err), 1) << quiet.err;
+  EXPECT_NE(quiet.err.find("in 2 files (n/texts/"), std::string::npos) << quiet.err;
+  EXPECT_NE(quiet.err.find("--verbose lists each"), std::string::npos) << quiet.err;
+  auto verbose = RunTool("lumo-issue", {"build", "n", "-o", "b.prg", "--verbose"}, dir.path());
+  ASSERT_EQ(verbose.exitCode, 0) << verbose.err;
+  EXPECT_EQ(lines(verbose.err), 2) << verbose.err;
+  EXPECT_NE(verbose.err.find("1:1: 4 typographic characters that code page 852 lacks („”–…)"),
+            std::string::npos)
+      << verbose.err;
+  EXPECT_TRUE(ReadBytes(dir / "a.prg") == ReadBytes(dir / "b.prg"));
 }
 
 }  // namespace

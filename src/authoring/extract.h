@@ -59,7 +59,7 @@ inline constexpr const char* kManifestName = "issue.toml";
 ExtractPlan PlanExtract(const std::vector<uint8_t>& file);
 
 // Extracts `file` into `dir` (made if missing): every file is written whole or not at all,
-// through a hidden folder inside `dir` that is removed afterwards; the manifest comes last.
+// through a hidden folder beside `dir` that is swapped into its place; the manifest comes last.
 // Before anything is moved into place the sources are built again and compared with `file`;
 // entries whose sources would not give their bytes fall back to raw bytes. Throws
 // ExtractRefused, ExtractTargetError, or std::runtime_error when writing fails; after a failure

@@ -23,7 +23,8 @@ uint32_t Crc(const uint8_t* data, size_t size) {
 }
 
 void Put(std::vector<uint8_t>& out, uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  // Past the eighth byte, padding: zeros (a shift by 64 or more would be undefined).
+  for (int i = 0; i < bytes; ++i) out.push_back(i < 8 ? static_cast<uint8_t>(v >> (8 * i)) : 0);
 }
 
 uint64_t Get(const uint8_t* p, int bytes) {

@@ -53,8 +53,9 @@ TEST(NewIssue, BuildsAndReadsAtOnce) {
 
   WriteText(dir / "read.txt",
             "wait\nsnap menu.png\nkey enter\nwait\nsnap article.png\nkey esc\nwait\nkey esc\n");
-  auto read = RunTool("lumo-headless", {"--dir", "issue/reader", "--script", "read.txt",
-                                        "--snapshots", ".", "--strict", "--max-seconds", "120"},
+  auto read = RunTool("lumo-headless",
+                      {"--dir", "issue/reader", "--script", "read.txt", "--snapshots", ".",
+                       "--strict", "--max-seconds", "120"},
                       dir.path());
   EXPECT_EQ(read.exitCode, 0) << read.err;
   const auto menu = testing_support::ReadRgbPng(dir / "menu.png");
@@ -77,10 +78,74 @@ TEST(NewIssue, ABuildReportsAllItsFaultsAndWritesNothing) {
   WriteBytes(dir / "i/art/szp.png", ReadBytes(dir / "i/art/dol.png"));
   auto r = RunTool("lumo-issue", {"build", "i/issue.toml", "-o", "out/lumo.prg"}, dir.path());
   EXPECT_EQ(r.exitCode, 1);
-  for (const char* part : {"logo.png", "texts/gry.txt:1:5: invalid UTF-8 byte 179",
-                           "save it as UTF-8", "szp.png: the picture is 640x100; expected 320x221",
-                           "nothing written"})
+  for (const char* part :
+       {"logo.png", "texts/gry.txt:1:5: invalid UTF-8 byte 179", "save it as UTF-8",
+        "szp.png: the picture is 640x100; expected 320x221", "nothing written"})
     EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+  EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+// Faults of every kind, planted in one issue, all said by one build, each at its place.
+TEST(NewIssue, OneBuildSaysElevenFaultsOfElevenKinds) {
+  TempDir dir;
+  ASSERT_EQ(RunTool("lumo-issue", {"new", "i"}, dir.path()).exitCode, 0);
+  const fs::path i = dir / "i";
+  struct Fault {
+    const char* kind;
+    std::function<void()> plant;
+    std::string says;
+  };
+  const std::vector<Fault> faults = {
+      {"an unknown manifest key",
+       [&] { Replace(i / "issue.toml", "[[entry]]", "musik = \"x\"\n\n[[entry]]"); },
+       "issue.toml:11:1: the manifest has no key \"musik\" (it knows stub, directory_at, "
+       "check_names, music, config, entry); did you mean music?"},
+      {"an unknown key of a row",
+       [&] { Replace(i / "contents.toml", "author = \"Redakcja\"", "autor = \"Redakcja\""); },
+       "contents.toml:10:1: an article has no key \"autor\""},
+      {"a bad row",
+       [&] {
+         Replace(i / "contents.toml", "entry = \"kultura.txt\"",
+                 "entry = \"kultura.txt\"\nrow = 40");
+       },
+       "contents.toml:22:7: row is a page row, 0 to 16"},
+      {"a missing source", [&] { fs::remove(i / "texts/gry.txt"); }, "texts/gry.txt\" is missing"},
+      {"a misspelt source", [&] { Replace(i / "issue.toml", "art/lumo.png", "art/lumo.pgn"); },
+       "lumo.pgn\" is missing; did you mean lumo.png?"},
+      {"a misspelt entry name", [&] { Replace(i / "issue.toml", "\"logo.raw\"", "\"logo.rwa\""); },
+       "entry 5 \"logo.rwa\": the reader opens no entry of this name; did you mean logo.raw?"},
+      {"a picture of the wrong size",
+       [&] { WriteBytes(i / "art/szp.png", ReadBytes(i / "art/dol.png")); },
+       "szp.png: the picture is 640x100; expected 320x221"},
+      {"a colour off the palette",
+       [&] {
+         util::WritePngRgb(i / "art/dzial.png", 320, 300, std::vector<uint8_t>(320 * 300 * 3, 3));
+       },
+       "dzial.png: colour #030303 (first at"},
+      {"a bad score line",
+       [&] {
+         Replace(i / "issue.toml", "[[entry]]", "music = \"music/tune.score\"\n[[entry]]");
+         Replace(i / "music/tune.score", "tempo 125", "tempo fast");
+       },
+       "music/tune.score:4: tempo must be a number, not \"fast\""},
+      {"an article too long",
+       [&] {
+         std::string text;
+         for (int n = 0; n < 900; ++n) text += "Akapit numer " + std::to_string(n) + ".\n\n";
+         WriteText(i / "texts/warsztat.txt", text);
+       },
+       "an article holds at most"},
+      {"a text that is not UTF-8",
+       [&] {
+         WriteBytes(i / "texts/koniec.txt", {'K', 'o', 0xB3, '\n'});
+       },
+       "texts/koniec.txt:1:3: invalid UTF-8 byte 179"},
+  };
+  for (const Fault& f : faults) f.plant();
+  auto r = RunTool("lumo-issue", {"build", "i", "-o", "out/"}, dir.path());
+  EXPECT_EQ(r.exitCode, 1);
+  for (const Fault& f : faults)
+    EXPECT_NE(r.err.find(f.says), std::string::npos) << f.kind << ": " << f.says << "\n" << r.err;
   EXPECT_FALSE(fs::exists(dir / "out"));
 }
 
@@ -101,10 +166,13 @@ TEST(NewIssue, MessagesSayWhatToDo) {
   std::vector<Case> cases = {
       {"an unknown key names the known ones",
        [&] { Replace(dir / "i/issue.toml", "convert = \"palette\"", "conver = \"palette\""); },
-       build, 1,
+       build,
+       1,
        {"issue.toml:", "an entry has no key \"conver\" (it knows name, file, source, convert,"}},
       {"a manifest that is not UTF-8",
-       [&] { Replace(dir / "i/issue.toml", "# A new", "# A n\xFFw"); }, build, 1,
+       [&] { Replace(dir / "i/issue.toml", "# A new", "# A n\xFFw"); },
+       build,
+       1,
        {"issue.toml:1:6: invalid UTF-8 byte 255; the file is not UTF-8: save it as UTF-8"}},
       {"an article the issue lacks gets the hint to add its entry",
        [&] {
@@ -114,22 +182,38 @@ TEST(NewIssue, MessagesSayWhatToDo) {
            c.erase(at, c.find('\n', at) + 1 - at);
          WriteText(dir / "i/contents.toml", c);
        },
-       build, 1, {"\"wstep.txt\", which the archive does not hold", "hint: add an entry for"}},
+       build,
+       1,
+       {"\"wstep.txt\", which the archive does not hold", "hint: add an entry for"}},
       {"a contents source that would build nothing",
-       [&] { Replace(dir / "i/issue.toml", "options = { articles = true }\n", ""); }, build, 1,
+       [&] { Replace(dir / "i/issue.toml", "options = { articles = true }\n", ""); },
+       build,
+       1,
        {"contents.toml:8: article \"Słowo wstępne\": source \"texts/wstep.txt\" builds nothing"}},
-      {"a folder without a manifest", [] {}, {"build", "empty", "-o", "x.prg"}, 1,
+      {"a folder without a manifest",
+       [] {},
+       {"build", "empty", "-o", "x.prg"},
+       1,
        {"empty is a folder without issue.toml"}},
-      {"a converter kind that does not exist", [] {},
-       {"convert", "pictures", "i/art/logo.png", "-o", "x.raw"}, 2,
+      {"a converter kind that does not exist",
+       [] {},
+       {"convert", "pictures", "i/art/logo.png", "-o", "x.raw"},
+       2,
        {"no converter of kind \"pictures\" (known kinds: module, picture,"}},
-      {"an option a converter does not take", [] {},
-       {"convert", "picture", "i/art/logo.png", "-o", "x.raw", "--option", "colour=3"}, 1,
+      {"an option a converter does not take",
+       [] {},
+       {"convert", "picture", "i/art/logo.png", "-o", "x.raw", "--option", "colour=3"},
+       1,
        {"takes no option \"colour\" (it takes width, height, count, palette)"}},
       {"typographic characters in titles are taken by their nearest, and said so",
        [&] { Replace(dir / "i/contents.toml", "\"Słowo wstępne\"", "\"„Słowo” wstępne\""); },
-       build, 0, {"warning: i/contents.toml: typographic characters that code page 852 lacks („”)"}},
-      {"build --help lists the keys and every converter's options", [] {}, {"build", "--help"}, 0,
+       build,
+       0,
+       {"warning: i/contents.toml: typographic characters that code page 852 lacks („”)"}},
+      {"build --help lists the keys and every converter's options",
+       [] {},
+       {"build", "--help"},
+       0,
        {"name_bytes", "directory_at", "picture ", "count ", "articles ", "up to 20"}},
   };
   for (const Case& c : cases) {
@@ -139,8 +223,8 @@ TEST(NewIssue, MessagesSayWhatToDo) {
     auto r = RunTool("lumo-issue", c.args, dir.path());
     EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << r.err;
     for (const std::string& part : c.says)
-      EXPECT_NE((r.out + r.err).find(part), std::string::npos)
-          << c.what << ": " << part << "\n" << r.out << r.err;
+      EXPECT_NE((r.out + r.err).find(part), std::string::npos) << c.what << ": " << part << "\n"
+                                                               << r.out << r.err;
     if (c.exitCode != 0) {
       EXPECT_FALSE(fs::exists(dir / "o")) << c.what;
     }
@@ -148,11 +232,11 @@ TEST(NewIssue, MessagesSayWhatToDo) {
   }
 
   // Options on the command line as in the manifest: a logo at another size, its palette given.
-  auto ok = RunTool("lumo-issue",
-                    {"convert", "picture", "i/art/dzial.png", "-o", "d.raw", "--option",
-                     "width=320", "--option", "height=50", "--option", "count=6", "--option",
-                     "palette=i/art/palette.txt"},
-                    dir.path());
+  auto ok = RunTool(
+      "lumo-issue",
+      {"convert", "picture", "i/art/dzial.png", "-o", "d.raw", "--option", "width=320", "--option",
+       "height=50", "--option", "count=6", "--option", "palette=i/art/palette.txt"},
+      dir.path());
   EXPECT_EQ(ok.exitCode, 0) << ok.err;
   EXPECT_EQ(ReadBytes(dir / "d.raw").size(), 96000u);
 }

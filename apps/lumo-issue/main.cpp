@@ -51,9 +51,11 @@ int main(int argc, char** argv) {
       "verify",
       "Checks everything the reader opens: entries and their sizes, the articles the "
       "index names, title pictures, article lines.");
-  verify->add_option("FILE", verifyFile, "issue file (lumo.prg)")
+  verify
+      ->add_option("FILE", verifyFile,
+                   "issue file (lumo.prg), or a folder: its lumo.prg, lumo.cfg and happy.mod")
       ->required()
-      ->check(CLI::ExistingFile);
+      ->check(CLI::ExistingPath);
 
   std::string extractFile, extractDir;
   bool force = false;

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "authoring/module_check.h"
 #include "authoring/nearest.h"
 #include "authoring/toml_reader.h"
 #include "authoring/verify.h"
@@ -457,7 +458,11 @@ std::vector<uint8_t> MusicBytes(const Manifest& m) {
       throw;
     }
   }
-  return ReadFileBytes(path, kModuleLimit, "a module");
+  std::vector<uint8_t> bytes =
+      ReadFileBytes(path, kModuleLimit, "a module (the music player's limit)");
+  if (std::optional<std::string> problem = ModuleProblem(bytes))
+    throw std::runtime_error(path.string() + ": " + *problem);
+  return bytes;
 }
 
 std::vector<uint8_t> BuildFromManifest(const Manifest& m, std::vector<std::string>* warnings) {

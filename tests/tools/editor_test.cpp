@@ -149,6 +149,71 @@ TEST(NewIssue, OneBuildSaysElevenFaultsOfElevenKinds) {
   EXPECT_FALSE(fs::exists(dir / "out"));
 }
 
+// build -o DIR/ makes the folder the reader runs from; verify DIR checks all of it.
+TEST(NewIssue, ABuildIntoAFolderMakesARunnableIssue) {
+  TempDir dir;
+  ASSERT_EQ(RunTool("lumo-issue", {"new", "i"}, dir.path()).exitCode, 0);
+  Replace(dir / "i/issue.toml", "[[entry]]",
+          "music = \"music/tune.score\"\n\n[config]\nvolume = 80\ncolour_scheme = 3\n\n[[entry]]");
+  auto built = RunTool("lumo-issue", {"build", "i", "-o", "run/"}, dir.path());
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+  const std::vector<uint8_t> cfg = ReadBytes(dir / "run/lumo.cfg");
+  EXPECT_EQ(cfg, (std::vector<uint8_t>{1, 0, 80, 0, 0, 0, 0, 0, 0, 0, 3, 0}));
+  EXPECT_EQ(ReadBytes(dir / "run/happy.mod"),
+            (RunTool("lumo-issue", {"convert", "module", "i/music/tune.score", "-o", "t.mod"},
+                     dir.path()),
+             ReadBytes(dir / "t.mod")));
+  auto sound = RunTool("lumo-issue", {"verify", "run"}, dir.path());
+  EXPECT_EQ(sound.exitCode, 0) << sound.out << sound.err;
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::vector<std::string> verify = {"verify", "run"};
+  const std::vector<Case> cases = {
+      {"a module over the player's limit",
+       [&] { WriteBytes(dir / "run/happy.mod", std::vector<uint8_t>((16 << 20) + 1)); }, verify,
+       "over the limit of 16 MiB"},
+      {"a module the decoder cannot open", [&] { WriteText(dir / "run/happy.mod", "no module"); },
+       verify, "libopenmpt cannot open it as a module"},
+      {"settings of the wrong size", [&] { WriteText(dir / "run/lumo.cfg", "abc"); }, verify,
+       "lumo.cfg: 3 bytes; the reader's settings are a record of 12 bytes"},
+      {"music in the manifest that no player opens",
+       [&] {
+         WriteText(dir / "i/music/tune.mod", "no module");
+         Replace(dir / "i/issue.toml", "music = \"music/tune.score\"",
+                 "music = \"music/tune.mod\"");
+       },
+       {"build", "i", "-o", "out/"},
+       "tune.mod: libopenmpt cannot open it as a module"},
+      {"a module in the archive, where the player never looks",
+       [&] {
+         Replace(dir / "i/issue.toml", "convert = \"font\"",
+                 "convert = \"font\"\n\n[[entry]]\nname = \"happy.mod\"\nsource = "
+                 "\"music/tune.score\"\nconvert = \"module\"");
+       },
+       {"build", "i", "-o", "out/"},
+       "the music player loads happy.mod beside lumo.prg and never looks in the archive"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir / "i");
+    ASSERT_EQ(RunTool("lumo-issue", {"new", "i"}, dir.path()).exitCode, 0);
+    Replace(dir / "i/issue.toml", "[[entry]]", "music = \"music/tune.score\"\n[[entry]]");
+    fs::remove_all(dir / "run");
+    fs::remove_all(dir / "out");
+    ASSERT_EQ(RunTool("lumo-issue", {"build", "i", "-o", "run/"}, dir.path()).exitCode, 0);
+    c.change();
+    auto r = RunTool("lumo-issue", c.args, dir.path());
+    EXPECT_EQ(r.exitCode, 1) << c.what;
+    EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << c.what << ": " << c.says << "\n"
+                                                               << r.out << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out")) << c.what;
+  }
+}
+
 // Mistakes and what the tools say about them.
 TEST(NewIssue, MessagesSayWhatToDo) {
   TempDir dir;
@@ -190,6 +255,19 @@ TEST(NewIssue, MessagesSayWhatToDo) {
        build,
        1,
        {"contents.toml:8: article \"Słowo wstępne\": source \"texts/wstep.txt\" builds nothing"}},
+      {"a string left open is said in plain words at its place",
+       [&] { Replace(dir / "i/contents.toml", "\"Redakcja\"", "\"Redakcja"); },
+       build,
+       1,
+       {"contents.toml:10:19: a string is not closed on its line"}},
+      {"a misspelt table of the contents, at its own line",
+       [&] {
+         Replace(dir / "i/contents.toml", "[[section]]\nname = \"Kultura\"",
+                 "[[sections]]\nname = \"Kultura\"");
+       },
+       build,
+       1,
+       {"contents.toml:15:3: the contents has no key \"sections\"", "did you mean section?"}},
       {"a folder without a manifest",
        [] {},
        {"build", "empty", "-o", "x.prg"},

@@ -68,6 +68,12 @@ int Verify(const std::string& given) {
   std::error_code ec;
   // A folder is checked as the reader runs from it: the issue file, its settings, its music.
   if (fs::is_directory(given, ec)) {
+    if (!fs::exists(fs::path(given) / "lumo.prg", ec)) {
+      Say(given +
+          " is a folder without lumo.prg; give the issue file, or the folder the reader "
+          "runs from");
+      return kUsage;
+    }
     const int beside = VerifyBeside(given);
     const int issue = Verify((fs::path(given) / "lumo.prg").string());
     if (beside > 0 && issue == kOk)

@@ -25,22 +25,19 @@ int VerifyBeside(const fs::path& dir) {
   std::error_code ec;
   const fs::path cfg = dir / "lumo.cfg", mod = dir / "happy.mod";
   if (!fs::exists(cfg, ec)) {
-    std::printf("note: %s: none; the reader takes its defaults (music off)\n",
-                util::EscapeControlBytes(cfg.string()).c_str());
+    std::printf(
+        "! %s: none; the reader stops with \"Cannot load file: lumo.cfg\" (lumo-setup "
+        "writes it)\n",
+        util::EscapeControlBytes(cfg.string()).c_str());
+    ++problems;
   } else {
     const std::vector<uint8_t> record =
         authoring::ReadFileBytes(cfg, uint64_t{1} << 20, "a settings file");
-    if (record.size() != pc::config_record::kBytes) {
-      std::printf("! %s: %zu bytes; the reader's settings are a record of %zu bytes\n",
+    // The reader reads the record's 12 bytes; those a short file lacks count as 0.
+    if (record.size() != pc::config_record::kBytes)
+      std::printf("note: %s: %zu bytes; the reader's settings are a record of %zu bytes\n",
                   util::EscapeControlBytes(cfg.string()).c_str(), record.size(),
                   pc::config_record::kBytes);
-      ++problems;
-    } else if (record[pc::config_record::kColourScheme] > 9) {
-      std::printf("! %s: colour scheme %u; there are ten, 0 to 9\n",
-                  util::EscapeControlBytes(cfg.string()).c_str(),
-                  record[pc::config_record::kColourScheme]);
-      ++problems;
-    }
   }
   if (!fs::exists(mod, ec)) {
     std::printf("note: %s: none; the issue plays no music\n",

@@ -179,8 +179,8 @@ TEST(NewIssue, ABuildIntoAFolderMakesARunnableIssue) {
        "over the limit of 16 MiB"},
       {"a module the decoder cannot open", [&] { WriteText(dir / "run/happy.mod", "no module"); },
        verify, "libopenmpt cannot open it as a module"},
-      {"settings of the wrong size", [&] { WriteText(dir / "run/lumo.cfg", "abc"); }, verify,
-       "lumo.cfg: 3 bytes; the reader's settings are a record of 12 bytes"},
+      {"no settings", [&] { fs::remove(dir / "run/lumo.cfg"); }, verify,
+       "lumo.cfg: none; the reader stops with \"Cannot load file: lumo.cfg\""},
       {"music in the manifest that no player opens",
        [&] {
          WriteText(dir / "i/music/tune.mod", "no module");

@@ -282,7 +282,8 @@ TEST(NewIssue, MessagesSayWhatToDo) {
        [] {},
        {"convert", "picture", "i/art/logo.png", "-o", "x.raw", "--option", "colour=3"},
        1,
-       {"takes no option \"colour\" (it takes width, height, count, palette)"}},
+       {"takes no option \"colour\" (it takes width, height, count, palette, remap, match, "
+        "background)"}},
       {"typographic characters in titles are taken by their nearest, and said so",
        [&] { Replace(dir / "i/contents.toml", "\"Słowo wstępne\"", "\"„Słowo” wstępne\""); },
        build,

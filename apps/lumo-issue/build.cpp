@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "authoring/contents.h"
 #include "authoring/convert.h"
 #include "authoring/issue_format.h"
 #include "authoring/issue_writer.h"
@@ -32,6 +33,30 @@ pc::config_record::Record ConfigRecord(const authoring::Manifest& m) {
   r[cr::kSeparation] = static_cast<uint8_t>(value("separation", 0));
   r[cr::kColourScheme] = static_cast<uint8_t>(value("colour_scheme", 0));
   return r;
+}
+
+// "contents.toml:12: article \"Title\": ", the contents row that names `entry`, when one does.
+std::string RowNaming(const authoring::Manifest& m, const std::string& entry) {
+  auto same = [](std::string a, std::string b) {
+    for (std::string* s : {&a, &b})
+      for (char& c : *s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return a == b;
+  };
+  for (const authoring::ManifestEntry& e : m.entries) {
+    if (e.convert != "index") continue;
+    try {
+      const fs::path source = m.baseDir / e.source;
+      for (const authoring::ContentsSection& s : authoring::ReadContents(source).sections)
+        for (const authoring::ContentsArticle& a : s.articles)
+          if (same(a.entry, entry))
+            return source.string() + ":" + std::to_string(a.line) + ": article \"" + a.title +
+                   "\": ";
+    } catch (const std::exception&) {
+      // The contents were read by the build already; a fault there has been said.
+    }
+  }
+  return "";
 }
 
 bool NamesAFolder(const std::string& output) {
@@ -94,10 +119,11 @@ int Build(const std::string& manifestPath, const std::string& given, bool allowB
       std::fprintf(stderr, "  ! %s\n", util::EscapeControlBytes(p).c_str());
     for (const std::string& a : check.missingArticles)
       std::fprintf(stderr,
-                   "  hint: add an entry for %s to the manifest ([[entry]] name = %s, source = "
+                   "  %shint: add an entry for %s to the manifest ([[entry]] name = %s, source = "
                    "its text, convert = \"text\"), or give its contents row a source and the "
                    "index entry options = { articles = true }\n",
-                   util::QuotedName(a).c_str(), util::QuotedName(a).c_str());
+                   util::EscapeControlBytes(RowNaming(m, a)).c_str(), util::QuotedName(a).c_str(),
+                   util::QuotedName(a).c_str());
     if (!allowBroken) {
       Say("refused, nothing written (--allow-broken writes it anyway)");
       return kProblem;

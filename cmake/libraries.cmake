@@ -58,6 +58,8 @@ find_library(HYPHEN_LIBRARY hyphen REQUIRED)
 find_path(HYPHEN_INCLUDE hyphen.h REQUIRED)
 find_file(HYPHEN_PL_PATTERNS hyph_pl_PL.dic PATHS /usr/share/hyphen REQUIRED)
 list(APPEND authoring_deps ${HYPHEN_LIBRARY})
+# A module the issue ships is checked by the decoder the player uses.
+list(APPEND authoring_deps PkgConfig::OPENMPT)
 lumo_library(lumo_authoring DIRS src/authoring DEPS ${authoring_deps})
 target_include_directories(lumo_authoring PRIVATE ${HYPHEN_INCLUDE})
 target_compile_definitions(lumo_authoring PRIVATE LUMO_HYPHEN_PL="${HYPHEN_PL_PATTERNS}")

@@ -29,7 +29,10 @@ int main(int argc, char** argv) {
   build->add_option("MANIFEST", manifest, "manifest (.toml), or a folder holding issue.toml")
       ->required()
       ->check(CLI::ExistingPath);
-  build->add_option("-o,--output", output, "issue file to write (its folder is made if missing)")
+  build
+      ->add_option("-o,--output", output,
+                   "issue file to write (its folder is made if missing); a folder (DIR/) gets a "
+                   "runnable issue: lumo.prg, happy.mod (the manifest's music) and lumo.cfg")
       ->required();
   build->footer("\n" + authoring::ManifestHelp() + "A build reports every fault it finds, up to " +
                 std::to_string(authoring::kMostErrors) + ", and then writes nothing.");
@@ -51,9 +54,11 @@ int main(int argc, char** argv) {
       "verify",
       "Checks everything the reader opens: entries and their sizes, the articles the "
       "index names, title pictures, article lines.");
-  verify->add_option("FILE", verifyFile, "issue file (lumo.prg)")
+  verify
+      ->add_option("FILE", verifyFile,
+                   "issue file (lumo.prg), or a folder: its lumo.prg, lumo.cfg and happy.mod")
       ->required()
-      ->check(CLI::ExistingFile);
+      ->check(CLI::ExistingPath);
 
   std::string extractFile, extractDir;
   bool force = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -27,27 +28,47 @@ class Reader : public TomlReader {
  public:
   using TomlReader::TomlReader;
 
-  Contents Read(std::string_view text) const {
+  Contents Read(std::string_view text, std::vector<std::string>* faults) const {
     toml::table root = Parse(text);
-    OnlyKeys(root, {"section"}, "the contents");
+    // Every row's fault is said in one go, each at its line.
+    std::vector<std::string> errors;
+    auto collect = [&](const std::function<void()>& read) {
+      try {
+        read();
+      } catch (const std::runtime_error& e) {
+        errors.push_back(e.what());
+      }
+    };
+    OnlyKeys(root, {"section"}, "the contents", &errors);
     Contents c;
     const toml::node* sections = root.get("section");
-    if (!sections) return c;
-    const toml::array* list = sections->as_array();
-    if (!list) Fail(sections, "sections are written as [[section]] tables");
-    for (const toml::node& n : *list) {
-      const toml::table* t = n.as_table();
-      if (!t) Fail(&n, "sections are written as [[section]] tables");
-      OnlyKeys(*t, {"name", "article"}, "a section");
-      ContentsSection s;
-      s.name = String(*t, "name").value_or("");
-      if (const toml::node* a = t->get("article")) {
-        const toml::array* articles = a->as_array();
-        if (!articles) Fail(a, "articles are written as [[section.article]] tables");
-        for (const toml::node& an : *articles) s.articles.push_back(Article(an));
+    const toml::array* list = sections ? sections->as_array() : nullptr;
+    if (sections && !list)
+      collect([&] { Fail(sections, "sections are written as [[section]] tables"); });
+    if (list)
+      for (const toml::node& n : *list) {
+        const toml::table* t = n.as_table();
+        if (!t) {
+          collect([&] { Fail(&n, "sections are written as [[section]] tables"); });
+          continue;
+        }
+        OnlyKeys(*t, {"name", "article"}, "a section", &errors);
+        ContentsSection s;
+        collect([&] { s.name = String(*t, "name").value_or(""); });
+        if (const toml::node* a = t->get("article")) {
+          const toml::array* articles = a->as_array();
+          if (!articles)
+            collect([&] { Fail(a, "articles are written as [[section.article]] tables"); });
+          else
+            for (const toml::node& an : *articles)
+              collect([&] { s.articles.push_back(Article(an)); });
+        }
+        c.sections.push_back(std::move(s));
       }
-      c.sections.push_back(std::move(s));
-    }
+    if (faults)
+      faults->insert(faults->end(), errors.begin(), errors.end());
+    else
+      ThrowErrors(std::move(errors));
     return c;
   }
 
@@ -148,15 +169,16 @@ bool IsArticleEntryName(std::string_view name) {
   return name.substr(0, 5) != kBlankName && name.substr(0, 5) != "dzial";
 }
 
-Contents ParseContents(std::string_view text, const std::string& sourceName) {
-  return Reader(sourceName).Read(text);
+Contents ParseContents(std::string_view text, const std::string& sourceName,
+                       std::vector<std::string>* faults) {
+  return Reader(sourceName).Read(text, faults);
 }
 
-Contents ReadContents(const fs::path& path) {
+Contents ReadContents(const fs::path& path, std::vector<std::string>* faults) {
   // 118 articles, their titles and sources, take a few kilobytes.
   std::vector<uint8_t> bytes = ReadFileBytes(path, uint64_t{1} << 20, "the contents");
   return ParseContents(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                       path.string());
+                       path.string(), faults);
 }
 
 std::string FormatContents(const Contents& contents) {
@@ -298,11 +320,12 @@ std::vector<uint8_t> ConvertIndex(const fs::path& source, const ConvertOptions& 
 
 std::vector<IssueEntry> IndexArticles(const fs::path& source, const ConvertOptions& options) {
   if (!options.Bool("articles", false)) return {};
-  const Contents contents = ReadContents(source);
+  // The articles whose rows read are made even when others' rows are faulty.
+  std::vector<std::string> errors;
+  const Contents contents = ReadContents(source, &errors);
   const fs::path base = source.parent_path();
   std::vector<IssueEntry> entries;
   std::map<std::string, std::string> made;  // entry -> its source
-  std::vector<std::string> errors;
   for (const ContentsSection& s : contents.sections) {
     for (const ContentsArticle& a : s.articles) {
       const std::string what = At(source.string(), a) + ": article \"" + a.title + "\"";
@@ -315,8 +338,8 @@ std::vector<IssueEntry> IndexArticles(const fs::path& source, const ConvertOptio
       auto [it, added] = made.emplace(a.entry, a.source);
       if (!added) {
         if (it->second != a.source)
-          errors.push_back(what + ": entry \"" + a.entry + "\" is made from both \"" +
-                           it->second + "\" and \"" + a.source + "\"");
+          errors.push_back(what + ": entry \"" + a.entry + "\" is made from both \"" + it->second +
+                           "\" and \"" + a.source + "\"");
         continue;
       }
       ConvertOptions textOptions;
@@ -325,10 +348,10 @@ std::vector<IssueEntry> IndexArticles(const fs::path& source, const ConvertOptio
       textOptions.fence = options.fence;
       textOptions.warnings = options.warnings;
       try {
-        const fs::path path = textOptions.Inside(a.source, "source");
+        const fs::path path = Present(textOptions.Inside(a.source, "source"), "source");
         entries.push_back({a.entry, ConvertSource("text", path, textOptions), {}});
       } catch (const std::exception& x) {
-        AddErrors(errors, "article entry \"" + a.entry + "\": ", x);
+        AddErrors(errors, what + ", entry \"" + a.entry + "\": ", x);
       }
     }
   }

@@ -64,8 +64,12 @@ int MenuRowsOnPage(int page);
 bool IsArticleEntryName(std::string_view name);
 
 // Throws std::runtime_error naming `sourceName`, the line and the column of the fault.
-Contents ParseContents(std::string_view text, const std::string& sourceName);
-Contents ReadContents(const std::filesystem::path& path);
+// With `faults`, the faults of rows go there and the rows that read are kept (a text that is no
+// TOML still throws).
+Contents ParseContents(std::string_view text, const std::string& sourceName,
+                       std::vector<std::string>* faults = nullptr);
+Contents ReadContents(const std::filesystem::path& path,
+                      std::vector<std::string>* faults = nullptr);
 // TOML text that ParseContents reads back as the same contents.
 std::string FormatContents(const Contents& contents);
 

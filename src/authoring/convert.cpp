@@ -99,12 +99,19 @@ std::vector<Converter> Converters() {
        {{"width", "pictures' width in pixels (default: from the entry's name)"},
         {"height", "one picture's height in pixels"},
         {"count", "how many pictures, stacked (default 1)"},
-        {"palette", "the palette to match colours against (default: the issue's ega.pal)"}}},
-      {"palette", ConvertPalette, "16 colour lines (text), a palette PNG or 48 bytes to ega.pal",
+        {"palette", "the palette to match colours against (default: the issue's ega.pal)"},
+        {"remap", "\"nearest\" or \"dither\": colours off the palette to the nearest (OKLab)"},
+        {"match", "\"index\": a palette PNG's own indices are the colours (default \"colour\")"},
+        {"background", "the colour 0-15 transparent pixels stand for (default: refused)"}}},
+      {"palette",
+       ConvertPalette,
+       "16 colour lines (text), a palette PNG or 48 bytes to ega.pal",
        {}},
       {"font", ConvertFont, "a 128x256 glyph sheet PNG (16x16 glyphs of 8x16) to fnt.fnt", {}},
-      {"packed", ConvertPackedPicture,
-       "a 320x200 PNG of up to 256 colours to a packed title picture (mag.ovp, lumo.ovp)", {}},
+      {"packed",
+       ConvertPackedPicture,
+       "a 320x200 PNG of up to 256 colours to a packed title picture (mag.ovp, lumo.ovp)",
+       {}},
       {"text", ConvertArticleText, "a UTF-8 article text to the article's 38-column lines", {}},
       {"index",
        ConvertIndex,
@@ -134,15 +141,15 @@ std::vector<uint8_t> ConvertSource(const std::string& kind, const std::filesyste
   }
   std::string known;
   for (const Converter& c : all) known += (known.empty() ? "" : ", ") + c.kind;
-  throw std::runtime_error("no converter of kind \"" + kind + "\" (known kinds: " +
-                           (known.empty() ? "none yet" : known) + ")");
+  throw std::runtime_error("no converter of kind \"" + kind +
+                           "\" (known kinds: " + (known.empty() ? "none yet" : known) + ")");
 }
 
 std::string ConvertersHelp() {
   std::string out;
   for (const Converter& c : Converters()) {
-    out += "  " + c.kind + std::string(c.kind.size() < 9 ? 9 - c.kind.size() : 1, ' ') + c.what +
-           "\n";
+    out +=
+        "  " + c.kind + std::string(c.kind.size() < 9 ? 9 - c.kind.size() : 1, ' ') + c.what + "\n";
     for (const ConverterOption& o : c.options)
       out += "      " + o.name + std::string(o.name.size() < 10 ? 10 - o.name.size() : 1, ' ') +
              o.what + "\n";

@@ -2,15 +2,21 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
+#include "authoring/module_check.h"
+#include "authoring/nearest.h"
 #include "authoring/toml_reader.h"
+#include "authoring/verify.h"
 #include "util/input_file.h"
 #include "util/text.h"
 
@@ -68,11 +74,32 @@ class Parser : public TomlReader {
     return o;
   }
 
+  std::map<std::string, int64_t> Config(const toml::node& n) const {
+    const toml::table* t = n.as_table();
+    if (!t) Fail(&n, "config is a table ([config])");
+    OnlyKeys(*t, {"music", "volume", "separation", "colour_scheme"}, "[config]");
+    std::map<std::string, int64_t> c;
+    for (auto&& [key, v] : *t) {
+      const std::string k(key.str());
+      if (k == "music") {
+        if (!v.is_boolean()) Fail(&v, "config music is true or false");
+        c[k] = v.as_boolean()->get();
+        continue;
+      }
+      const int64_t most = k == "colour_scheme" ? 9 : 200;
+      if (!v.is_integer() || v.as_integer()->get() < 0 || v.as_integer()->get() > most)
+        Fail(&v, "config " + k + " is 0 (the default) to " + std::to_string(most));
+      c[k] = v.as_integer()->get();
+    }
+    return c;
+  }
+
   ManifestEntry Entry(const toml::node& n, const fs::path& baseDir) const {
     const toml::table* t = n.as_table();
     if (!t) Fail(&n, "each entry must be a table ([[entry]])");
     OnlyKeys(*t, {"name", "file", "source", "convert", "options", "name_bytes"}, "an entry");
     ManifestEntry e;
+    e.line = static_cast<int>(n.source().begin.line);
     std::optional<std::string> name = String(*t, "name");
     if (!name) Fail(&n, "an entry needs a name");
     e.name = *name;
@@ -85,6 +112,11 @@ class Parser : public TomlReader {
     // An empty kind would be written back as a plain file entry.
     if (convert && convert->empty())
       Fail(t->get("convert"), "entry \"" + e.name + "\": convert names no converter");
+    if (convert && *convert == "module")
+      Fail(t->get("convert"),
+           "entry \"" + e.name +
+               "\": the music player loads happy.mod beside lumo.prg and never looks in the "
+               "archive; name the music with the manifest's music = \"...\" instead");
     if (file) e.file = *file;
     if (source) e.source = *source;
     if (convert) e.convert = *convert;
@@ -140,38 +172,65 @@ class Parser : public TomlReader {
     return a;
   }
 
-  Manifest Read(std::string_view text, const fs::path& baseDir) const {
+  Manifest Read(std::string_view text, const fs::path& baseDir,
+                std::vector<std::string>* faults) const {
     toml::table root = Parse(text);
     // Left by an extraction that was ended while it moved the new sources in.
     if (const toml::node* i = root.get(kIncompleteKey))
       Fail(i, i->is_string() ? i->as_string()->get() : std::string("an unfinished extraction"));
-    OnlyKeys(root, {"stub", "directory_at", "check_names", "about", "entry"}, "the manifest");
+    // Every fault of the manifest is said in one go, each at its place.
+    std::vector<std::string> errors;
+    OnlyKeys(root, {"stub", "directory_at", "check_names", "about", "music", "config", "entry"},
+             "the manifest", &errors);
     Manifest m;
     m.baseDir = baseDir;
-    if (const toml::node* a = root.get("about")) m.about = About(*a);
-    if (std::optional<std::string> stub = String(root, "stub")) m.stub = *stub;
-    if (const toml::node* d = root.get("directory_at")) {
-      if (!d->is_integer() || d->as_integer()->get() < 0 || d->as_integer()->get() > 0xFFFFFFFF)
-        Fail(d, "directory_at must be a file position");
-      m.directoryAt = static_cast<uint32_t>(d->as_integer()->get());
-    }
-    if (const toml::node* c = root.get("check_names")) {
-      if (!c->is_boolean()) Fail(c, "check_names must be true or false");
-      m.checkNames = c->as_boolean()->get();
-    }
-    const toml::node* entries = root.get("entry");
-    if (!entries) Fail(nullptr, "the manifest lists no entries ([[entry]])");
-    const toml::array* list = entries->as_array();
-    if (!list) Fail(entries, "entries are written as [[entry]] tables");
-    std::vector<std::string> errors;
-    for (const toml::node& n : *list) {
+    m.sourceName = sourceName();
+    auto collect = [&](const std::function<void()>& read) {
       try {
-        m.entries.push_back(Entry(n, baseDir));
+        read();
       } catch (const std::runtime_error& e) {
         errors.push_back(e.what());
       }
-    }
-    ThrowErrors(std::move(errors));
+    };
+    collect([&] {
+      if (std::optional<std::string> stub = String(root, "stub")) m.stub = *stub;
+    });
+    collect([&] {
+      if (const toml::node* d = root.get("directory_at")) {
+        if (!d->is_integer() || d->as_integer()->get() < 0 || d->as_integer()->get() > 0xFFFFFFFF)
+          Fail(d, "directory_at must be a file position");
+        m.directoryAt = static_cast<uint32_t>(d->as_integer()->get());
+      }
+    });
+    collect([&] {
+      if (const toml::node* c = root.get("check_names")) {
+        if (!c->is_boolean()) Fail(c, "check_names must be true or false");
+        m.checkNames = c->as_boolean()->get();
+      }
+    });
+    if (const toml::node* a = root.get("about")) collect([&] { m.about = About(*a); });
+    collect([&] {
+      if (std::optional<std::string> music = String(root, "music")) m.music = *music;
+    });
+    if (const toml::node* c = root.get("config")) collect([&] { m.config = Config(*c); });
+    const toml::node* entries = root.get("entry");
+    const toml::array* list = entries ? entries->as_array() : nullptr;
+    collect([&] {
+      if (!entries) Fail(nullptr, "the manifest lists no entries ([[entry]])");
+      if (!list) Fail(entries, "entries are written as [[entry]] tables");
+    });
+    if (list)
+      for (const toml::node& n : *list) {
+        try {
+          m.entries.push_back(Entry(n, baseDir));
+        } catch (const std::runtime_error& e) {
+          errors.push_back(e.what());
+        }
+      }
+    if (faults)
+      faults->insert(faults->end(), errors.begin(), errors.end());
+    else
+      ThrowErrors(std::move(errors));
     return m;
   }
 };
@@ -201,11 +260,15 @@ std::string Value(const OptionValue& v) {
 
 std::string ManifestHelp() {
   return "The manifest (TOML), paths relative to its folder:\n"
-         "  stub = \"stub.exe\"         optional: the program before the archive (default: our own)\n"
+         "  stub = \"stub.exe\"         optional: the program before the archive (default: our "
+         "own)\n"
          "  directory_at = N          optional: pad the stub so the directory starts at N\n"
          "  check_names = false       optional: store entry names byte for byte, unchecked\n"
          "  [about]                   optional, for exports: title, number, date, editors = [..],\n"
          "                            language\n"
+         "  music = \"tune.score\"      optional: the music, a score or a module (up to 16 MiB)\n"
+         "  [config]                  optional: lumo.cfg of build -o DIR: music = true/false,\n"
+         "                            volume, separation (percent), colour_scheme (0-9)\n"
          "  [[entry]]                 one for each entry, in directory order:\n"
          "    name = \"logo.raw\"       the entry's name (stored upper-cased)\n"
          "    file = \"logo.raw\"       its bytes as they are, or\n"
@@ -222,15 +285,15 @@ std::vector<uint8_t> ReadFileBytes(const fs::path& path, uint64_t limit, std::st
 }
 
 Manifest ParseManifest(std::string_view text, const fs::path& baseDir,
-                       const std::string& sourceName) {
-  return Parser(sourceName).Read(text, baseDir);
+                       const std::string& sourceName, std::vector<std::string>* faults) {
+  return Parser(sourceName).Read(text, baseDir, faults);
 }
 
-Manifest ReadManifest(const fs::path& path) {
+Manifest ReadManifest(const fs::path& path, std::vector<std::string>* faults) {
   std::vector<uint8_t> bytes = ReadFileBytes(path, kManifestLimit, "a manifest");
   fs::path base = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   return ParseManifest(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                       base, path.string());
+                       base, path.string(), faults);
 }
 
 std::string FormatManifest(const Manifest& m) {
@@ -239,6 +302,7 @@ std::string FormatManifest(const Manifest& m) {
   if (!m.stub.empty()) out << "stub = " << util::TomlString(m.stub.generic_string()) << "\n";
   if (m.directoryAt) out << "directory_at = " << *m.directoryAt << "\n";
   if (!m.checkNames) out << "check_names = false\n";
+  if (!m.music.empty()) out << "music = " << util::TomlString(m.music.generic_string()) << "\n";
   const IssueAbout& a = m.about;
   if (!a.title.empty() || !a.number.empty() || !a.date.empty() || !a.editors.empty() ||
       !a.language.empty()) {
@@ -253,6 +317,11 @@ std::string FormatManifest(const Manifest& m) {
       out << "]\n";
     }
     if (!a.language.empty()) out << "language = " << util::TomlString(a.language) << "\n";
+  }
+  if (!m.config.empty()) {
+    out << "\n[config]\n";
+    for (const auto& [k, v] : m.config)
+      out << k << " = " << (k == "music" ? (v ? "true" : "false") : std::to_string(v)) << "\n";
   }
   for (const ManifestEntry& e : m.entries) {
     out << "\n[[entry]]\nname = " << util::TomlString(e.name) << "\n";
@@ -317,13 +386,84 @@ std::vector<uint8_t> EntryBytes(const Manifest& m, const ManifestEntry& e,
                                 const std::optional<Palette16>& palette,
                                 std::vector<std::string>* warnings) {
   const ConvertOptions options = OptionsOf(m, e, palette, warnings);
-  if (e.convert.empty()) return ReadFileBytes(options.Inside(e.file, "file"));
-  return ConvertSource(e.convert, options.Inside(e.source, "source"), options);
+  if (e.convert.empty()) return ReadFileBytes(Present(options.Inside(e.file, "file"), "file"));
+  return ConvertSource(e.convert, Present(options.Inside(e.source, "source"), "source"), options);
+}
+
+fs::path Present(const fs::path& path, const std::string& what) {
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(path, ec)) || fs::exists(path, ec)) return path;
+  util::NoteFileAsked(path);  // a watch builds again when it comes
+  std::vector<std::string> beside;
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    beside.push_back(it->path().filename().string());
+  std::sort(beside.begin(), beside.end());  // the same answer whatever the folder's order
+  throw std::runtime_error(what + " " + util::QuotedName(path.string()) + " is missing" +
+                           DidYouMean(path.filename().string(), beside));
+}
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The entries the reader opens by name that the manifest lacks, in the reader's words.
+std::vector<std::string> LackedNames(const Manifest& m) {
+  std::vector<std::string> lacked;
+  for (const RequiredEntry& r : RequiredEntries()) {
+    bool given = false;
+    for (const ManifestEntry& e : m.entries) given = given || Upper(e.name) == r.name;
+    if (!given) lacked.push_back(Lower(r.name));
+  }
+  return lacked;
+}
+
+}  // namespace
+
+std::string EntryPlace(const Manifest& m, const ManifestEntry& e, size_t index) {
+  std::string where;
+  if (!m.sourceName.empty() && e.line > 0)
+    where = m.sourceName + ":" + std::to_string(e.line) + ": ";
+  return where + "entry " + std::to_string(index) + " \"" + e.name + "\": ";
+}
+
+std::vector<std::string> LackedEntries(const Manifest& m) {
+  std::vector<std::string> lacked = LackedNames(m), unmet;
+  for (const std::string& name : lacked) {
+    bool proposed = false;
+    for (const ManifestEntry& e : m.entries) proposed = proposed || Nearest(e.name, lacked) == name;
+    if (!proposed)
+      unmet.push_back(m.sourceName + ": no entry \"" + name + "\", which the reader opens");
+  }
+  return unmet;
+}
+
+std::vector<std::string> MisspeltEntries(const Manifest& m) {
+  const std::vector<std::string> lacked = LackedNames(m);
+  std::vector<std::string> faults;
+  for (size_t i = 0; i < m.entries.size(); ++i) {
+    const std::string near = Nearest(m.entries[i].name, lacked);
+    if (!near.empty())
+      faults.push_back(EntryPlace(m, m.entries[i], i) + "the reader opens no entry of this name" +
+                       DidYouMean(m.entries[i].name, lacked));
+  }
+  return faults;
 }
 
 std::vector<IssueEntry> LoadEntries(const Manifest& m, std::vector<std::string>* warnings) {
   std::vector<IssueEntry> entries;
-  std::vector<std::string> errors;
+  // A misspelt name is said as such, not by what its converter makes of the name.
+  std::vector<std::string> errors = MisspeltEntries(m);
   // A palette that does not build is reported at its own entry.
   std::optional<Palette16> palette;
   try {
@@ -336,26 +476,56 @@ std::vector<IssueEntry> LoadEntries(const Manifest& m, std::vector<std::string>*
     out.name = e.name;
     out.nameBytes = e.nameBytes;
     std::vector<IssueEntry> companions;
-    const std::string where = "entry " + std::to_string(i) + " \"" + e.name + "\": ";
+    const std::string where = EntryPlace(m, e, i);
+    if (!Nearest(e.name, LackedNames(m)).empty()) continue;
     try {
       out.data = EntryBytes(m, e, palette, warnings);
     } catch (const std::exception& x) {
       AddErrors(errors, where, x);
     }
     try {
-      if (!e.convert.empty()) {
+      if (!e.convert.empty() &&
+          fs::exists(OptionsOf(m, e, palette, nullptr).Inside(e.source, "source"))) {
         const ConvertOptions options = OptionsOf(m, e, palette, warnings);
         companions = CompanionEntries(e.convert, options.Inside(e.source, "source"), options);
       }
     } catch (const std::exception& x) {
-      // The entry's own fault is said once.
-      if (errors.empty() || errors.back() != where + x.what()) AddErrors(errors, where, x);
+      // A fault the entry's own conversion has said is said once.
+      std::vector<std::string> more;
+      AddErrors(more, where, x);
+      for (std::string& f : more)
+        if (std::find(errors.begin(), errors.end(), f) == errors.end())
+          errors.push_back(std::move(f));
     }
     entries.push_back(std::move(out));
     for (IssueEntry& c : companions) entries.push_back(std::move(c));
   }
   ThrowErrors(std::move(errors));
   return entries;
+}
+
+std::vector<uint8_t> MusicBytes(const Manifest& m) {
+  ConvertOptions where;
+  where.baseDir = m.baseDir;
+  if (!m.allowOutside) where.fence = m.baseDir;
+  where.entryName = "happy.mod";
+  const fs::path path = Present(where.Inside(m.music, "music"), "music");
+  if (path.extension() == ".score") {
+    try {
+      return ConvertSource("module", path, where);
+    } catch (const std::runtime_error& e) {
+      // The score's faults name its line: said as file:line, as the other sources' are.
+      const std::string what = e.what(), said = path.filename().string() + ": line ";
+      if (what.rfind(said, 0) == 0)
+        throw std::runtime_error(path.string() + ":" + what.substr(said.size()));
+      throw;
+    }
+  }
+  std::vector<uint8_t> bytes =
+      ReadFileBytes(path, kModuleLimit, "a module (the music player's limit)");
+  if (std::optional<std::string> problem = ModuleProblem(bytes))
+    throw std::runtime_error(path.string() + ": " + *problem);
+  return bytes;
 }
 
 std::vector<uint8_t> BuildFromManifest(const Manifest& m, std::vector<std::string>* warnings) {

@@ -32,6 +32,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,7 @@ struct ManifestEntry {
   std::string convert;           // this converter,
   ConvertOptions options;        // with these options
   std::optional<std::array<uint8_t, 12>> nameBytes;
+  int line = 0;  // where the manifest gives it, for messages (0: not from a file)
 };
 
 // What the exports say of the issue ([about]); empty: not said.
@@ -60,11 +62,15 @@ struct IssueAbout {
 
 struct Manifest {
   std::filesystem::path baseDir;  // the manifest's folder: every path is relative to it
+  std::string sourceName;         // the manifest's file, as messages name it
   std::filesystem::path stub;     // empty: our own stub
   std::optional<uint32_t> directoryAt;
   bool checkNames = true;
   std::vector<ManifestEntry> entries;
   IssueAbout about;
+  std::filesystem::path music;  // a score (.score) or a module; empty: none
+  // lumo.cfg's settings by name (music, volume, separation, colour_scheme); empty: defaults.
+  std::map<std::string, int64_t> config;
   // Whether its files may lie outside baseDir (absolute, "..", links that lead out).
   bool allowOutside = false;
 };
@@ -74,9 +80,13 @@ struct Manifest {
 inline constexpr const char* kIncompleteKey = "incomplete";
 
 // Throws std::runtime_error naming `sourceName`, the line and the column of the fault.
+// With `faults`, the faults of keys and entries go there and the rest is read (a text that is no
+// TOML still throws).
 Manifest ParseManifest(std::string_view text, const std::filesystem::path& baseDir,
-                       const std::string& sourceName = "manifest");
-Manifest ReadManifest(const std::filesystem::path& path);
+                       const std::string& sourceName = "manifest",
+                       std::vector<std::string>* faults = nullptr);
+Manifest ReadManifest(const std::filesystem::path& path,
+                      std::vector<std::string>* faults = nullptr);
 
 // TOML text that ParseManifest reads back as the same manifest.
 std::string FormatManifest(const Manifest& manifest);
@@ -90,6 +100,20 @@ std::optional<Palette16> BuiltPalette(const Manifest& manifest);
 std::vector<uint8_t> EntryBytes(const Manifest& manifest, const ManifestEntry& entry,
                                 const std::optional<Palette16>& palette,
                                 std::vector<std::string>* warnings = nullptr);
+
+// `path`, or a fault saying it is missing and the name beside it it is nearest to.
+std::filesystem::path Present(const std::filesystem::path& path, const std::string& what);
+// "issue.toml:12: entry 3 \"logo.raw\": ", the start of the entry's messages.
+std::string EntryPlace(const Manifest& manifest, const ManifestEntry& entry, size_t index);
+// The entries the reader opens that the manifest lacks and no misspelt entry stands for.
+std::vector<std::string> LackedEntries(const Manifest& manifest);
+// Entries named almost as an entry the reader opens that the manifest lacks, one fault each.
+std::vector<std::string> MisspeltEntries(const Manifest& manifest);
+
+// The music as the player loads it: the score converted, or the module's bytes as they are.
+std::vector<uint8_t> MusicBytes(const Manifest& manifest);
+// The largest module the music player loads.
+inline constexpr uint64_t kModuleLimit = uint64_t{16} << 20;
 
 // Reads the stub and every entry's file, or converts its source; the issue file's bytes.
 // Errors name the entry.

@@ -150,7 +150,7 @@ std::string ContentsText() {
 }
 
 constexpr const char* kScore = R"(# The issue's music: a short loop. lumo-issue convert module turns it into the module the
-# music player loads ("happy.mod", beside lumo.prg). The format: src/authoring/module_score.cpp.
+# music player loads ("happy.mod", beside lumo.prg). The format: the guide, docs/editing.md.
 title new issue
 tempo 125
 speed 6

@@ -39,13 +39,25 @@ struct PictureSource {
   util::PngImage image;
 };
 
+// How a picture's pixels become the colours: by the colour each shows (exactly, or
+// else the nearest, or dithered), or by a palette PNG's own indices; transparent pixels are
+// refused unless a background colour stands for them.
+enum class Remap { None, Nearest, Dither };
+struct PictureMatch {
+  Remap remap = Remap::None;
+  bool byIndex = false;
+  std::optional<uint8_t> background;
+  size_t* moved = nullptr;  // when set, counts the pixels of colours off the palette
+};
+
 // The entry's bytes from either one PNG of width × (height · count), the pictures stacked top
 // to bottom, or `count` PNGs of width × height in order, matched against `palette` (none: an
 // error). Throws std::runtime_error naming the file: a size that does not fit (with the size
 // found and the size expected), a colour not in the palette (with the colour, the pixel where
 // it first occurs and the nearest colour of the palette).
 std::vector<uint8_t> PictureFromPngs(std::span<const PictureSource> sources,
-                                     const PictureShape& shape, const Palette16* palette);
+                                     const PictureShape& shape, const Palette16* palette,
+                                     const PictureMatch& how = {});
 
 // Whether `raw` has the shape's size and only bytes 0..15, so that a PNG holds it exactly.
 bool IsPlainPicture(std::span<const uint8_t> raw, const PictureShape& shape);

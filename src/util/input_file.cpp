@@ -119,6 +119,12 @@ FileStamp StampOf(const fs::path& path) {
   return StampOf(s);
 }
 
+void NoteFileAsked(const fs::path& path) {
+  if (!activeLog) return;
+  const FileStamp stamp = StampOf(path);
+  for (InputLog* log = activeLog; log; log = log->Outer()) log->Note(path, stamp);
+}
+
 void NoteFolderListed(const fs::path& folder) {
   if (!activeLog) return;
   const FileStamp stamp = StampOf(folder);

@@ -59,6 +59,9 @@ class InputLog {
   InputLog* outer_;
 };
 
+// Notes in the logs of this thread that `path` was asked for without being read (it was
+// missing, say), so that a watch sees it come.
+void NoteFileAsked(const std::filesystem::path& path);
 // Notes in the logs of this thread that the files of `folder` were listed.
 void NoteFolderListed(const std::filesystem::path& folder);
 

@@ -105,11 +105,11 @@ TEST(Manifest, BuildErrorsNameTheEntry) {
   testing_support::WriteText(dir / "a.bin", "abc");
   struct Case {
     const char* text;
-    const char* message;
+    std::string message;
   } cases[] = {
       {"[[entry]]\nname = \"a.dat\"\nfile = \"a.bin\"\n[[entry]]\nname = \"b.dat\"\nfile = "
        "\"b.bin\"\n",
-       "b.bin: cannot read: No such file"},
+       "m.toml:4: entry 1 \"b.dat\": file \"" + (dir / "b.bin").string() + "\" is missing; did you mean a.bin?"},
       {"[[entry]]\nname = \"x.dat\"\nsource = \"a.bin\"\nconvert = \"no-such-kind\"\n",
        "entry 0 \"x.dat\": no converter of kind \"no-such-kind\""},
       {"stub = \"a.bin\"\n[[entry]]\nname = \"a.dat\"\nfile = \"a.bin\"\n",

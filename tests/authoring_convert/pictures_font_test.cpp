@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,179 @@ TEST(Pictures, RgbSourceMatchesPaletteColours) {
   o.values.erase("palette");
   EXPECT_NE(ErrorOf([&] { ConvertSource("picture", dir / "rgb.png", o); }).find("palette"),
             std::string::npos);
+}
+
+// An anti-aliased logo of 282 colours: black to red above, black to blue below, a white dot;
+// 278 of its colours are blends the palette lacks.
+struct Blended {
+  Palette16 pal{};
+  PictureSource source;
+  size_t blends = 0;  // pixels of a colour off the palette
+};
+
+Blended AntiAliasedLogo() {
+  Blended b;
+  for (int i = 0; i < 16; ++i)
+    for (int k = 0; k < 3; ++k) b.pal[3 * i + k] = static_cast<uint8_t>(i == 3 ? 63 : 0);
+  b.pal[3] = 63;                                                                // 1 red
+  b.pal[3 * 2 + 2] = 63;                                                        // 2 blue
+  for (int i = 4; i < 16; ++i) b.pal[3 * i + 1] = static_cast<uint8_t>(i * 4);  // greens
+  const util::Rgb red = PaletteColour(b.pal, 1), blue = PaletteColour(b.pal, 2);
+  util::PngImage& im = b.source.image;
+  im.width = 640, im.height = 28, im.kind = util::PngImage::Kind::Rgb;
+  for (int y = 0; y < 28; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const int level = x % 141;  // 0 black .. 140 full
+      const util::Rgb& to = y < 14 ? red : blue;
+      util::Rgb c;
+      for (int k = 0; k < 3; ++k) c[k] = static_cast<uint8_t>(to[k] * level / 140);
+      if (x == 0 && y == 0) c = PaletteColour(b.pal, 3);
+      bool shown = false;  // by a palette colour, at the palette's 6 bits a channel
+      for (int i = 0; i < 16; ++i)
+        shown = shown || (Scale8To6(c[0]) == b.pal[3 * i] && Scale8To6(c[1]) == b.pal[3 * i + 1] &&
+                          Scale8To6(c[2]) == b.pal[3 * i + 2]);
+      if (!shown) ++b.blends;
+      im.pixels.insert(im.pixels.end(), c.begin(), c.end());
+    }
+  b.source.name = "logo.png";
+  return b;
+}
+
+TEST(Pictures, OffPaletteColoursAreRemappedOnlyWhenAsked) {
+  const Blended b = AntiAliasedLogo();
+  std::set<util::Rgb> colours;
+  for (int y = 0; y < 28; ++y)
+    for (int x = 0; x < 640; ++x) colours.insert(b.source.image.At(x, y));
+  ASSERT_EQ(colours.size(), 282u);
+  const PictureShape logo{640, 28, 1};
+  const std::vector<PictureSource> one{b.source};
+
+  try {
+    PictureFromPngs(one, logo, &b.pal);
+    ADD_FAILURE() << "off-palette colours were taken without remap";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("is none of the issue's 16 colours"), std::string::npos);
+  }
+  std::vector<uint8_t> raws[2];
+  const Remap remaps[2] = {Remap::Nearest, Remap::Dither};
+  for (int r = 0; r < 2; ++r) {
+    size_t moved = 0;
+    raws[r] = PictureFromPngs(one, logo, &b.pal, {remaps[r], false, std::nullopt, &moved});
+    EXPECT_EQ(moved, b.blends) << r;
+    ASSERT_EQ(raws[r].size(), 640u * 28);
+    EXPECT_EQ(raws[r][0], 3) << r;               // the white dot, exact
+    EXPECT_EQ(raws[r][140], 1) << r;             // full red, exact
+    EXPECT_EQ(raws[r][14 * 640 + 140], 2) << r;  // full blue
+  }
+  // Nearest: a blend close to black is black, one close to red is red.
+  EXPECT_EQ(raws[0][10], 0);
+  EXPECT_EQ(raws[0][130], 1);
+  // Down a column of one mid blend, the nearest is one colour; dithering mixes black and red.
+  std::set<uint8_t> nearest, dithered;
+  for (int y = 0; y < 14; ++y) {
+    nearest.insert(raws[0][y * 640 + 70]);
+    dithered.insert(raws[1][y * 640 + 70]);
+  }
+  EXPECT_EQ(nearest.size(), 1u);
+  EXPECT_EQ(dithered, (std::set<uint8_t>{0, 1}));
+
+  // A palette PNG's own indices, whatever colours its palette gives them.
+  PictureSource indexed{"logo.png", {}};
+  indexed.image.width = 640, indexed.image.height = 28;
+  indexed.image.kind = util::PngImage::Kind::Indexed;
+  indexed.image.source = util::PngImage::Source::Palette;
+  indexed.image.palette.assign(16, util::Rgb{1, 2, 3});
+  indexed.image.pixels = raws[1];
+  EXPECT_EQ(PictureFromPngs(std::vector<PictureSource>{indexed}, logo, &b.pal,
+                            {Remap::None, true, std::nullopt, nullptr}),
+            raws[1]);
+}
+
+TEST(Pictures, RefusalsSayWhy) {
+  const Blended b = AntiAliasedLogo();
+  const PictureShape logo{640, 28, 1};
+  PictureSource transparent = b.source;
+  transparent.image.alpha.assign(640 * 28, 255);
+  transparent.image.alpha[5] = 0;
+  PictureSource wideIndex{"logo.png", {}};
+  wideIndex.image.width = 640, wideIndex.image.height = 28;
+  wideIndex.image.kind = util::PngImage::Kind::Indexed;
+  wideIndex.image.source = util::PngImage::Source::Palette;
+  wideIndex.image.palette.assign(20, util::Rgb{});
+  wideIndex.image.pixels.assign(640 * 28, 0);
+  wideIndex.image.pixels[7] = 17;
+  struct Case {
+    const char* what;
+    PictureSource source;
+    PictureMatch how;
+    std::string says;
+  } cases[] = {
+      {"transparency",
+       transparent,
+       {Remap::Nearest, false, std::nullopt, nullptr},
+       "logo.png: pixel (5, 0) is transparent, and an issue's pictures have no transparency: "
+       "flatten it onto a colour, or give option background = N"},
+      {"own indices of a true-colour PNG",
+       b.source,
+       {Remap::None, true, std::nullopt, nullptr},
+       "match = \"index\" takes a palette (indexed) PNG's own indices"},
+      {"an index past the issue's colours",
+       wideIndex,
+       {Remap::None, true, std::nullopt, nullptr},
+       "pixel (7, 0) has index 17; with match = \"index\" the indices are the issue's colours"},
+  };
+  for (const Case& c : cases) {
+    std::string said = "(nothing)";
+    try {
+      PictureFromPngs(std::vector<PictureSource>{c.source}, logo, &b.pal, c.how);
+    } catch (const std::runtime_error& e) {
+      said = e.what();
+    }
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.what << "\n" << said;
+  }
+  // A background stands in for the transparent pixel.
+  const std::vector<uint8_t> raw = PictureFromPngs(std::vector<PictureSource>{transparent}, logo,
+                                                   &b.pal, {Remap::Nearest, false, 9, nullptr});
+  EXPECT_EQ(raw[5], 9);
+
+  // The options, as the manifest gives them.
+  TempDir dir;
+  util::WritePngRgb(dir / "logo.png", 640, 28, b.source.image.pixels);
+  struct Option {
+    const char* name;
+    OptionValue value;
+    std::string says;
+  } options[] = {
+      {"remap", std::string("blur"), "option remap is \"nearest\" or \"dither\", not \"blur\""},
+      {"match", std::string("name"), "option match is \"colour\" or \"index\", not \"name\""},
+      {"background", int64_t{16}, "option background is one of the issue's colours, 0 to 15"},
+  };
+  for (const Option& o : options) {
+    ConvertOptions opts;
+    opts.entryName = "logo.raw";
+    opts.issuePalette = b.pal;
+    opts.values[o.name] = o.value;
+    std::string said = "(nothing)";
+    try {
+      ConvertSource("picture", dir / "logo.png", opts);
+    } catch (const std::runtime_error& e) {
+      said = e.what();
+    }
+    EXPECT_NE(said.find(o.says), std::string::npos) << o.name << "\n" << said;
+  }
+  // And built: the pixels moved are said.
+  ConvertOptions opts;
+  opts.entryName = "logo.raw";
+  opts.issuePalette = b.pal;
+  opts.values["remap"] = std::string("dither");
+  std::vector<std::string> warnings;
+  opts.warnings = &warnings;
+  EXPECT_EQ(ConvertSource("picture", dir / "logo.png", opts).size(), 640u * 28);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(
+      warnings[0].find(std::to_string(b.blends) + " pixels of colours off the palette dithered"),
+      std::string::npos)
+      << warnings[0];
 }
 
 TEST(Pictures, RefusesWrongSizes) {

@@ -174,6 +174,7 @@ class Session {
   }
   note(text) { if (!this.dead) note(text); }
   screenText(json) { if (!this.dead) showText(json ? JSON.parse(json) : null); }
+  position(item, spread) { if (!this.dead) showPlace(item, spread); }
   ended(code, closed) {
     if (this.dead) return;
     lumo.ended = true;
@@ -246,6 +247,33 @@ function showClosed(shown) {
   if (shown) $('again').focus();
 }
 
+// The address names the article and spread being read (#item=N&spread=K), kept as the reader
+// moves without reloading; the page opens such an address there.
+let placeShown = location.hash;  // the address's hash as the reader last set it
+const placeUrl = () => location.pathname + location.search + placeShown;
+function showPlace(item, spread) {
+  placeShown = item ? `#item=${item}&spread=${spread}` : '';
+  if (location.hash !== placeShown) history.replaceState(history.state, '', placeUrl());
+}
+function placeArgs() {
+  const p = new URLSearchParams(location.hash.slice(1));
+  const item = p.get('item'), spread = p.get('spread') || '1';
+  return /^\d+$/.test(item || '') && /^\d+$/.test(spread) ? ['--open', `${item}:${spread}`] : [];
+}
+function copyLink() {
+  const link = location.href;
+  const copied = navigator.clipboard ? navigator.clipboard.writeText(link) : Promise.reject();
+  copied.then(() => note('The link is copied.'), () => note('The link: ' + link));
+}
+// An address changed by hand opens its place.
+window.addEventListener('hashchange', () => {
+  if (issue && location.hash !== placeShown) {
+    placeShown = location.hash;
+    history.replaceState({ lumo: 'reader' }, '');
+    start(issue).catch(fail);
+  }
+});
+
 // Starts the reader on `files`, a map of file name to bytes.
 async function start(files) {
   if (session) session.kill();
@@ -266,7 +294,7 @@ async function start(files) {
   module.FS.mkdir('/issue');
   for (const [name, bytes] of files) module.FS.writeFile('/issue/' + name, bytes);
   canvas.focus();
-  module.callMain([]);
+  module.callMain(placeArgs());
 }
 
 // What is wrong with an issue's files, in plain words; '' when the reader can start.
@@ -514,10 +542,11 @@ canvas.addEventListener('touchcancel', () => {
 // The browser's back (a button, a gesture) goes back in the reader while it runs.
 history.replaceState({ lumo: 'base' }, '');
 history.pushState({ lumo: 'reader' }, '');
-window.addEventListener('popstate', () => {
-  if (!session || lumo.ended) return;
+window.addEventListener('popstate', (e) => {
+  // A new address typed in (no state of ours) is a place to open, not a step back.
+  if (!session || lumo.ended || e.state === null) return;
   press('Escape');
-  history.pushState({ lumo: 'reader' }, '');
+  history.pushState({ lumo: 'reader' }, '', placeUrl());
 });
 
 // The page's controls give the focus back to the reader once used.
@@ -529,6 +558,7 @@ function control(id, action) {
   });
 }
 control('back', () => press('Escape'));
+control('copy-link', copyLink);
 control('previous', () => press('ArrowLeft'));
 control('next', () => press('ArrowRight'));
 control('music', () => music.toggle());

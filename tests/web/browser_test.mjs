@@ -259,10 +259,11 @@ try {
 
   // Offline after one visit: the server gone, a reload opens the page, the music after a key.
   await until('lumo.offlineReady', 'the service worker', 20000);
+  await until('lumo.logKept', 'the session\'s log kept');
   await stopServer();
   await page('Page.reload', {});
   await until('lumo.starts === 1 && lumo.waiting', 'the page reloaded offline');
-  await compare('menu');
+  await compare('after-next-and-down');
   await key('down');
   await until('lumo.sound.peak > 0.01', 'the music offline', 10000).catch((e) => check(false, e.message));
   check(await evaluate('lumo.sound.peak > 0.01'), 'offline, the page opens and its music plays after a key');
@@ -296,9 +297,25 @@ try {
     await until('lumo.starts === 2 && lumo.waiting', 'the page at its changed address');
     await compare('opened-first');
     check((await address()) === `#item=${item}&spread=1`, 'the changed address is the place shown');
+    // A reload mid-article comes back to the very picture it left, and its address.
+    await key('right');
+    await until('lumo.waiting', 'the page turned');
+    const left = await canvas();
+    await until('lumo.logKept', 'the session\'s log kept');
+    await page('Page.reload', {});
+    await until('lumo.starts === 1 && lumo.waiting', 'the page resumed');
+    check((await canvas()).rgb.equals(left.rgb) && (await address()) === `#item=${item}&spread=2`,
+          'a reload mid-article shows the picture it left, at the same address');
     await key('esc');
     await until('lumo.waiting', 'the contents');
     check((await address()) === '', 'back in the contents, the address names no article');
+    // "Start over" leaves the session for the titles, and the stored log with it.
+    await until('lumo.logKept', 'the session\'s log kept');
+    const r = await rectOf('start-over');
+    await page('Input.dispatchMouseEvent', { type: 'mousePressed', button: 'left', clickCount: 1, x: r[0] + 2, y: r[1] + 2 });
+    await page('Input.dispatchMouseEvent', { type: 'mouseReleased', button: 'left', clickCount: 1, x: r[0] + 2, y: r[1] + 2 });
+    await until('lumo.starts === 2 && lumo.waiting', 'the issue started over');
+    await compare('menu');
   }
 
   // Files from the disk: read, chosen again (the same files), kept over a reload; a file larger

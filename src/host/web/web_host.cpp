@@ -132,8 +132,11 @@ uint64_t WebHost::Sync(uint64_t now, uint64_t until) {
     uint64_t wall = WallNow();
     if (wall >= target) return until;
     // Input wakes the machine at the virtual time the wall clock has reached.
-    if (page_has_events() || page_sleep(static_cast<double>(target - wall) / 1e6))
-      return std::clamp(pacer_.VirtualFor(WallNow()), now, until);
+    if (page_has_events() || page_sleep(static_cast<double>(target - wall) / 1e6)) {
+      const uint64_t at = std::clamp(pacer_.VirtualFor(WallNow()), now, until);
+      if (at < until && onEarlyWake_) onEarlyWake_(at);
+      return at;
+    }
   }
 }
 

@@ -42,6 +42,8 @@ class WebHost : public pc::Host {
   // Service call. While `playing` the machine runs at its own speed: no picture, no page input.
   using Feed = std::function<uint64_t(pc::Machine&, uint64_t now, bool idle, bool& playing)>;
   void SetFeed(Feed feed) { feed_ = std::move(feed); }
+  // The page's input ended the machine's wait early, at that virtual time (for the log).
+  void OnEarlyWake(std::function<void(uint64_t)> f) { onEarlyWake_ = std::move(f); }
 
  private:
   // Hands the page's queued DOM events to the machine; true when there were any.
@@ -56,6 +58,7 @@ class WebHost : public pc::Host {
   bool waiting_ = false;
   std::function<void(pc::Machine&)> onWait_;
   Feed feed_;
+  std::function<void(uint64_t)> onEarlyWake_;
   bool playing_ = false;
 };
 

@@ -131,7 +131,10 @@ if(TARGET CLI11::CLI11)
 endif()
 # Sessions, for the apps only: input logs, their replay, and the reader's position, read from the
 # program's data (so above the program) and played through any host.
-if(NOT EMSCRIPTEN)
+# In the browser its checksums are its own (src/session/checksum.cpp), the same bytes.
+if(EMSCRIPTEN)
+  lumo_library(lumo_session DIRS src/session DEPS lumo_program lumo_util)
+else()
   lumo_library(lumo_session DIRS src/session DEPS lumo_program lumo_util PkgConfig::NETTLE
     PkgConfig::ISAL)
 endif()

@@ -1,14 +1,13 @@
 #include "session/log.h"
 
 #include <fcntl.h>
-#include <isa-l/crc.h>
-#include <nettle/sha2.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "session/checksum.h"
 #include "util/input_file.h"
 
 namespace session {
@@ -18,9 +17,7 @@ constexpr char kMagic[8] = {'L', 'U', 'M', 'O', 'S', 'E', 'S', 'S'};
 // The largest file hashed; the program file and the module are far smaller.
 constexpr uint64_t kMaxHashedBytes = uint64_t{256} << 20;
 
-uint32_t Crc(const uint8_t* data, size_t size) {
-  return crc32_gzip_refl(0, data, static_cast<uint64_t>(size));
-}
+uint32_t Crc(const uint8_t* data, size_t size) { return Crc32(data, size); }
 
 void Put(std::vector<uint8_t>& out, uint64_t v, int bytes) {
   // Past the eighth byte, padding: zeros (a shift by 64 or more would be undefined).
@@ -40,10 +37,7 @@ bool Hash(const std::filesystem::path& path, Digest& digest) {
   } catch (const std::runtime_error&) {
     return false;
   }
-  sha256_ctx ctx;
-  sha256_init(&ctx);
-  sha256_update(&ctx, bytes.size(), bytes.data());
-  sha256_digest(&ctx, digest.size(), digest.data());
+  digest = Sha256(bytes.data(), bytes.size());
   return true;
 }
 

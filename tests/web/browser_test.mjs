@@ -1,7 +1,8 @@
 // The reader's page in headless Chromium, driven over the DevTools protocol: a tour of the sample
 // issue by DOM key and mouse events, its canvas compared pixel for pixel with lumo-headless's
 // frames at the same points, the screen's words in the accessibility tree, the music heard after
-// the first key, the end by Esc and its panel, Tab through the page's buttons, a reload with the
+// the first key, the end by Esc and its panel, Tab through the page's buttons, the address
+// following the reader and opening there (against lumo-headless --open), a reload with the
 // server gone, the same issue by touch on a phone's screen, an incomplete issue folder and files
 // chosen from the disk.
 //
@@ -109,6 +110,15 @@ function readPng(file) {
   return { width, height, rgb };
 }
 
+// lumo-headless's picture of a place opened by --open, as `name`.png.
+function openedByHeadless(name, place) {
+  const script = path.join(work, `${name}.script`);
+  fs.writeFileSync(script, `wait\nsnap ${name}.png\nkey esc\nwait\nkey esc\n`);
+  const run = spawnSync(headless, ['--dir', path.join(site, 'issue'), '--open', place, '--script',
+    script, '--snapshots', work], { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`lumo-headless --open ${place} failed (${run.status}): ${run.stderr}`);
+}
+
 // --- the tour in the page -------------------------------------------------------------------
 const { url, call: page, evaluate, until, close, stopServer, startServer } =
   await openPage(site, work, { '/incomplete/': incomplete });
@@ -185,6 +195,8 @@ try {
   await until('lumo.firstFrameMs !== null', 'the first frame');
   console.log(`first frame ${await evaluate('Math.round(lumo.firstFrameMs)')} ms after the page began loading (${Date.now() - started} ms here)`);
   let keysSent = 0;
+  const address = () => evaluate('location.hash');
+  const addresses = {};
   for (const c of tour) {
     if (c[0] === 'wait') {
       await until('lumo.waiting', 'the program to wait');
@@ -199,9 +211,15 @@ try {
       await click(c[1], c[2], c[3]);
     } else if (c[0] === 'snap') {
       await compare(c[1]);
+      addresses[c[1]] = await address();
       if (said[c[1]]) check((await heard()).includes(said[c[1]]), `${c[1]}: the accessibility tree holds "${said[c[1]]}"`);
     }
   }
+  // The address names the article's spread while one is read, nothing in the contents.
+  const article = /^#item=(\d+)&spread=1$/.exec(addresses['article'] || '');
+  check(article && addresses['two-turns'] === `#item=${article[1]}&spread=3` &&
+        addresses['menu'] === '' && addresses['back-in-menu'] === '' && addresses['menu-again'] === '',
+        `the address follows the reader (${JSON.stringify(addresses)})`);
   await key('esc');
   await until('lumo.ended', 'the end after Esc in the menu');
   check(await evaluate('lumo.exitCode === 0 && lumo.error === null'), 'Esc in the menu ends the reader with exit code 0');
@@ -241,10 +259,11 @@ try {
 
   // Offline after one visit: the server gone, a reload opens the page, the music after a key.
   await until('lumo.offlineReady', 'the service worker', 20000);
+  await until('lumo.logKept', 'the session\'s log kept');
   await stopServer();
   await page('Page.reload', {});
   await until('lumo.starts === 1 && lumo.waiting', 'the page reloaded offline');
-  await compare('menu');
+  await compare('after-next-and-down');
   await key('down');
   await until('lumo.sound.peak > 0.01', 'the music offline', 10000).catch((e) => check(false, e.message));
   check(await evaluate('lumo.sound.peak > 0.01'), 'offline, the page opens and its music plays after a key');
@@ -261,6 +280,42 @@ try {
     await until('lumo.error !== null', `?issue=${other} refused`);
     check(await evaluate(`lumo.starts === 0 && lumo.error.includes('reads issues from ${url.slice(0, -1)} only')`),
           `?issue=${other}: refused, only this site's issues are read`);
+  }
+
+  // An address with a place opens there, as lumo-headless --open does and as reaching it by
+  // hand did; the address kept. Changed by hand, the address opens its new place.
+  if (article) {
+    const item = article[1];
+    openedByHeadless('opened', `${item}:3`);
+    openedByHeadless('opened-first', `${item}`);
+    await page('Page.navigate', { url: url + addresses['two-turns'] });
+    await until('lumo.starts === 1 && lumo.waiting', 'the page opened at its address');
+    await compare('opened');
+    await compare('two-turns');
+    check((await address()) === addresses['two-turns'], 'opened there, the address stays');
+    await evaluate(`location.hash = '#item=${item}'`);
+    await until('lumo.starts === 2 && lumo.waiting', 'the page at its changed address');
+    await compare('opened-first');
+    check((await address()) === `#item=${item}&spread=1`, 'the changed address is the place shown');
+    // A reload mid-article comes back to the very picture it left, and its address.
+    await key('right');
+    await until('lumo.waiting', 'the page turned');
+    const left = await canvas();
+    await until('lumo.logKept', 'the session\'s log kept');
+    await page('Page.reload', {});
+    await until('lumo.starts === 1 && lumo.waiting', 'the page resumed');
+    check((await canvas()).rgb.equals(left.rgb) && (await address()) === `#item=${item}&spread=2`,
+          'a reload mid-article shows the picture it left, at the same address');
+    await key('esc');
+    await until('lumo.waiting', 'the contents');
+    check((await address()) === '', 'back in the contents, the address names no article');
+    // "Start over" leaves the session for the titles, and the stored log with it.
+    await until('lumo.logKept', 'the session\'s log kept');
+    const r = await rectOf('start-over');
+    await page('Input.dispatchMouseEvent', { type: 'mousePressed', button: 'left', clickCount: 1, x: r[0] + 2, y: r[1] + 2 });
+    await page('Input.dispatchMouseEvent', { type: 'mouseReleased', button: 'left', clickCount: 1, x: r[0] + 2, y: r[1] + 2 });
+    await until('lumo.starts === 2 && lumo.waiting', 'the issue started over');
+    await compare('menu');
   }
 
   // Files from the disk: read, chosen again (the same files), kept over a reload; a file larger

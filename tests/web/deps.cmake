@@ -1,1 +1,1 @@
-target_link_libraries(test_${name} PRIVATE lumo_host_web)
+target_link_libraries(test_${name} PRIVATE lumo_host_web lumo_session)

@@ -16,7 +16,7 @@ set(LUMO_EXCLUDE ${LUMO_EXCLUDE_SAVED})
 
 file(GLOB web_app_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/apps/lumo-web/*.cpp)
 add_executable(lumo-web ${web_app_srcs})
-target_link_libraries(lumo-web PRIVATE lumo_program lumo_host_web lumo_export_text)
+target_link_libraries(lumo-web PRIVATE lumo_program lumo_host_web lumo_export_text lumo_session)
 # The program runs on the page's thread and gives it back at every frame and while it waits:
 # asyncify suspends it there. A module instance for each issue opened, started by page.js.
 target_link_options(lumo-web PRIVATE -sASYNCIFY -sMODULARIZE=1 -sEXPORT_NAME=LumoModule

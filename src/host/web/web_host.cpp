@@ -23,24 +23,24 @@ EM_JS(int, page_next_event, (double* values, char* code, int codeSize), {
 EM_JS(int, page_has_events, (), { return Module.page.hasEvents() ? 1 : 0; });
 // Resolves after `ms`, or sooner when an event arrives (then with 1).
 EM_ASYNC_JS(int, page_sleep, (double ms), { return await Module.page.sleep(ms); });
-EM_JS(void, page_present, (const uint8_t* rgb, int w, int h), {
-  Module.page.present(HEAPU8.subarray(rgb, rgb + w * h * 3), w, h);
-});
+EM_JS(void, page_present, (const uint8_t* rgb, int w, int h),
+      { Module.page.present(HEAPU8.subarray(rgb, rgb + w * h * 3), w, h); });
 EM_JS(void, page_state, (int waiting, double frame), { Module.page.state(!!waiting, frame); });
-EM_JS(void, page_play, (const uint8_t* data, int size, int millibel, int separation, int taps,
-                        int amiga, int ramping), {
-  Module.page.play(HEAPU8.slice(data, data + size), {
-    volumeMillibel : millibel,
-    separationPercent : separation,
-    filterTaps : taps,
-    amiga : !!amiga,
-    ramping : ramping
-  });
-});
+EM_JS(void, page_play,
+      (const uint8_t* data, int size, int millibel, int separation, int taps, int amiga,
+       int ramping),
+      {
+        Module.page.play(HEAPU8.slice(data, data + size), {
+          volumeMillibel : millibel,
+          separationPercent : separation,
+          filterTaps : taps,
+          amiga : !!amiga,
+          ramping : ramping
+        });
+      });
 EM_JS(void, page_stop, (), { Module.page.stop(); });
-EM_JS(void, page_stdout, (const uint8_t* data, int size), {
-  Module.page.stdout(HEAPU8.slice(data, data + size));
-});
+EM_JS(void, page_stdout, (const uint8_t* data, int size),
+      { Module.page.stdout(HEAPU8.slice(data, data + size)); });
 EM_JS(void, page_note, (const char* text), { Module.page.note(UTF8ToString(text)); });
 EM_JS(void, page_ended, (int code, int closed), { Module.page.ended(code, !!closed); });
 
@@ -99,9 +99,17 @@ bool WebHost::TakeEvents(pc::Machine& machine, uint64_t now) {
 }
 
 uint64_t WebHost::Service(pc::Machine& machine, uint64_t now, bool idle) {
+  uint64_t fed = UINT64_MAX;
+  if (feed_) {
+    const bool was = playing_;
+    fed = feed_(machine, now, idle, playing_);
+    if (playing_) return fed;
+    // Live from here: the wall clock ties to this virtual time, not to the start.
+    if (was) pacer_.Untie();
+  }
   pacer_.StartOnce(now, WallNow());
   bool input = TakeEvents(machine, now);
-  uint64_t next = input_.Service(machine, now);
+  uint64_t next = std::min(input_.Service(machine, now), fed);
   if (input || next != UINT64_MAX) {
     idleFrame_.reset();
     waiting_ = false;
@@ -118,13 +126,17 @@ uint64_t WebHost::Service(pc::Machine& machine, uint64_t now, bool idle) {
 }
 
 uint64_t WebHost::Sync(uint64_t now, uint64_t until) {
+  if (playing_) return until;
   uint64_t target = pacer_.WaitUntil(now, until, WallNow());
   for (;;) {
     uint64_t wall = WallNow();
     if (wall >= target) return until;
     // Input wakes the machine at the virtual time the wall clock has reached.
-    if (page_has_events() || page_sleep(static_cast<double>(target - wall) / 1e6))
-      return std::clamp(pacer_.VirtualFor(WallNow()), now, until);
+    if (page_has_events() || page_sleep(static_cast<double>(target - wall) / 1e6)) {
+      const uint64_t at = std::clamp(pacer_.VirtualFor(WallNow()), now, until);
+      if (at < until && onEarlyWake_) onEarlyWake_(at);
+      return at;
+    }
   }
 }
 

@@ -29,6 +29,7 @@ class WebHost : public pc::Host {
   void Note(const std::string& text) override;
   bool WantsAudio() const override { return false; }  // the page plays the module itself
   bool FollowsIdleFrames() const override { return false; }
+  bool WantsPictures() const override { return !playing_; }
   bool PlayModule(const std::vector<uint8_t>& module, const pc::MusicSettings& settings) override;
   void StopModule() override;
 
@@ -37,6 +38,12 @@ class WebHost : public pc::Host {
   // Called each time the program starts to wait with its picture shown, before the page hears
   // of the wait.
   void OnWait(std::function<void(pc::Machine&)> watcher) { onWait_ = std::move(watcher); }
+  // Input played before the page's own (the way to a position), asked at the start of every
+  // Service call. While `playing` the machine runs at its own speed: no picture, no page input.
+  using Feed = std::function<uint64_t(pc::Machine&, uint64_t now, bool idle, bool& playing)>;
+  void SetFeed(Feed feed) { feed_ = std::move(feed); }
+  // The page's input ended the machine's wait early, at that virtual time (for the log).
+  void OnEarlyWake(std::function<void(uint64_t)> f) { onEarlyWake_ = std::move(f); }
 
  private:
   // Hands the page's queued DOM events to the machine; true when there were any.
@@ -50,6 +57,9 @@ class WebHost : public pc::Host {
   std::optional<uint64_t> idleFrame_;
   bool waiting_ = false;
   std::function<void(pc::Machine&)> onWait_;
+  Feed feed_;
+  std::function<void(uint64_t)> onEarlyWake_;
+  bool playing_ = false;
 };
 
 }  // namespace webhost

@@ -22,7 +22,7 @@ const touchDevice = matchMedia('(pointer: coarse)').matches;
 // For checks from outside: `waiting` follows lumo-headless's `wait` (the program waits with
 // nothing pending, and a frame has shown it since); `frame` is the machine's frame number.
 window.lumo = { waiting: false, frame: 0, ended: false, exitCode: null, error: null,
-                firstFrameMs: null, offlineReady: false, issueFrom: null, starts: 0, frameCanvas: frame,
+                firstFrameMs: null, offlineReady: false, logKept: false, issueFrom: null, starts: 0, frameCanvas: frame,
                 sound: { running: false, peak: 0, frames: 0 } };
 
 // Events as the host reads them: [kind, x, y, shown width, shown height, button, code].
@@ -163,8 +163,24 @@ class Session {
   }
   state(waiting, frameNumber) {
     if (this.dead) return;
+    if (waiting && !lumo.waiting) this.keepLog();
+    if (!waiting) lumo.logKept = false;
     lumo.waiting = waiting;
     lumo.frame = frameNumber;
+  }
+  // The log into the browser's storage at the reader's waits, at most once a second.
+  keepLog(now = false) {
+    if (this.dead || !this.module || this.logTimer) return;
+    const due = now ? 0 : Math.max(0, (this.logAt || 0) + 1000 - performance.now());
+    this.logTimer = setTimeout(() => {
+      this.logTimer = null;
+      if (this.dead) return;
+      this.logAt = performance.now();
+      const path = this.module.FS.analyzePath(LOG);
+      const done = path.exists ? logs.put(this.key, { bytes: this.module.FS.readFile(LOG), place: placeShown })
+        : logs.drop(this.key);
+      done.then(() => { if (!this.dead && lumo.waiting) lumo.logKept = true; });
+    }, due);
   }
   play(bytes, settings) { if (!this.dead) music.play(bytes, settings); }
   stop() { if (!this.dead) music.stop(); }
@@ -174,8 +190,12 @@ class Session {
   }
   note(text) { if (!this.dead) note(text); }
   screenText(json) { if (!this.dead) showText(json ? JSON.parse(json) : null); }
+  position(item, spread) { if (!this.dead) showPlace(item, spread); }
   ended(code, closed) {
     if (this.dead) return;
+    clearTimeout(this.logTimer);
+    this.logTimer = null;
+    this.keepLog(true);  // the reader's own end has dropped its log
     lumo.ended = true;
     lumo.exitCode = code;
     lumo.waiting = false;
@@ -246,8 +266,60 @@ function showClosed(shown) {
   if (shown) $('again').focus();
 }
 
-// Starts the reader on `files`, a map of file name to bytes.
-async function start(files) {
+// The address names the article and spread being read (#item=N&spread=K), kept as the reader
+// moves without reloading; the page opens such an address there.
+let placeShown = location.hash;  // the address's hash as the reader last set it
+const placeUrl = () => location.pathname + location.search + placeShown;
+function showPlace(item, spread) {
+  placeShown = item ? `#item=${item}&spread=${spread}` : '';
+  if (location.hash !== placeShown) history.replaceState(history.state, '', placeUrl());
+}
+function placeArgs() {
+  const p = new URLSearchParams(location.hash.slice(1));
+  const item = p.get('item'), spread = p.get('spread') || '1';
+  return /^\d+$/.test(item || '') && /^\d+$/.test(spread) ? ['--open', `${item}:${spread}`] : [];
+}
+function copyLink() {
+  const link = location.href;
+  const copied = navigator.clipboard ? navigator.clipboard.writeText(link) : Promise.reject();
+  copied.then(() => note('The link is copied.'), () => note('The link: ' + link));
+}
+// An address changed by hand opens its place.
+window.addEventListener('hashchange', () => {
+  if (issue && location.hash !== placeShown) {
+    placeShown = location.hash;
+    history.replaceState({ lumo: 'reader' }, '');
+    start(issue).catch(fail);
+  }
+});
+
+// --- the session's log ----------------------------------------------------------------------
+// Each issue's last session (its input log, lumo-web writes it in LOG) in IndexedDB by the
+// issue's address, so that a reload or a closed tab comes back to where the reader was.
+const LOG = '/session/log';
+const logs = {
+  db: null,
+  run(mode, f) {
+    this.db ||= new Promise((resolve, reject) => {
+      const r = indexedDB.open('lumo-sessions', 1);
+      r.onupgradeneeded = () => r.result.createObjectStore('logs');
+      r.onsuccess = () => resolve(r.result);
+      r.onerror = () => reject(r.error);
+    });
+    return this.db.then((db) => new Promise((resolve, reject) => {
+      const t = db.transaction('logs', mode), r = f(t.objectStore('logs'));
+      t.oncomplete = () => resolve(r.result);
+      t.onerror = () => reject(t.error);
+    })).catch(() => undefined);  // no storage: this visit only
+  },
+  get(key) { return this.run('readonly', (s) => s.get(key)); },
+  put(key, value) { return this.run('readwrite', (s) => s.put(value, key)); },
+  drop(key) { return this.run('readwrite', (s) => s.delete(key)); },
+};
+
+// Starts the reader on `files`, a map of file name to bytes; the last session there goes on
+// unless `fresh` or the address names another place.
+async function start(files, fresh = false) {
   if (session) session.kill();
   const s = new Session();
   session = s;
@@ -265,8 +337,16 @@ async function start(files) {
   if (s.dead) return;
   module.FS.mkdir('/issue');
   for (const [name, bytes] of files) module.FS.writeFile('/issue/' + name, bytes);
+  s.key = 'issue ' + lumo.issueFrom;
+  const kept = fresh ? await logs.drop(s.key) : await logs.get(s.key);
+  if (s.dead) return;
+  module.FS.mkdir('/session');
+  const args = placeArgs();
+  const resume = kept?.bytes instanceof Uint8Array && (!args.length || kept.place === location.hash);
+  if (resume) module.FS.writeFile(LOG, kept.bytes);
+  s.module = module;
   canvas.focus();
-  module.callMain([]);
+  module.callMain(resume ? ['--resume'] : args);
 }
 
 // What is wrong with an issue's files, in plain words; '' when the reader can start.
@@ -359,9 +439,7 @@ async function openLocal(list) {
   }
   const wrong = checkIssue(files, missing);
   if (wrong) return fail(wrong + '\nChoose lumo.prg and lumo.cfg (and happy.mod) together.');
-  lumo.issueFrom = 'picked';
-  await start(files);
-  if (missing.has('happy.mod')) note(missing.get('happy.mod') + ' The issue plays without music.');
+  // Kept before the reader starts: a session resumed at once may be reloaded at once.
   try {
     const cache = await caches.open(PICKED);
     for (const r of await cache.keys()) await cache.delete(r);
@@ -370,6 +448,9 @@ async function openLocal(list) {
   } catch {
     // no storage: this visit only
   }
+  lumo.issueFrom = 'picked';
+  await start(files);
+  if (missing.has('happy.mod')) note(missing.get('happy.mod') + ' The issue plays without music.');
 }
 
 async function openPicked() {
@@ -514,10 +595,11 @@ canvas.addEventListener('touchcancel', () => {
 // The browser's back (a button, a gesture) goes back in the reader while it runs.
 history.replaceState({ lumo: 'base' }, '');
 history.pushState({ lumo: 'reader' }, '');
-window.addEventListener('popstate', () => {
-  if (!session || lumo.ended) return;
+window.addEventListener('popstate', (e) => {
+  // A new address typed in (no state of ours) is a place to open, not a step back.
+  if (!session || lumo.ended || e.state === null) return;
   press('Escape');
-  history.pushState({ lumo: 'reader' }, '');
+  history.pushState({ lumo: 'reader' }, '', placeUrl());
 });
 
 // The page's controls give the focus back to the reader once used.
@@ -529,6 +611,9 @@ function control(id, action) {
   });
 }
 control('back', () => press('Escape'));
+control('copy-link', copyLink);
+control('start-over', () => { if (issue) start(issue, true).catch(fail); });
+window.addEventListener('pagehide', () => session?.keepLog(true));
 control('previous', () => press('ArrowLeft'));
 control('next', () => press('ArrowRight'));
 control('music', () => music.toggle());

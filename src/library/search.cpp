@@ -29,7 +29,7 @@ std::string Fold(char32_t c) {
 }
 
 // Articles a file of the site's lines.
-constexpr size_t kSearchTextArticles = 16;
+constexpr size_t kSearchTextArticles = 4;
 
 // A reader's line first shows on its page's spread: pages k - 1 and k are spread k.
 int SpreadOfRow(int row) { return std::max(row / authoring::kArticlePageLines, 1); }

@@ -28,6 +28,9 @@ std::string Fold(char32_t c) {
   return at == std::u32string_view::npos ? std::string() : std::string(1, kFoldTo[at]);
 }
 
+// Articles a file of the site's lines.
+constexpr size_t kSearchTextArticles = 4;
+
 // A reader's line first shows on its page's spread: pages k - 1 and k are spread k.
 int SpreadOfRow(int row) { return std::max(row / authoring::kArticlePageLines, 1); }
 
@@ -168,27 +171,60 @@ std::string JsonString(std::string_view utf8) {
 }
 
 std::vector<lumo_export::OutputFile> SearchIndexFiles(const SearchIndex& index) {
-  constexpr size_t kPartBytes = 256 * 1024;  // a part: one fetch, small enough to start soon
-  std::vector<std::string> parts;
-  std::string part;
-  int partIssue = -1;
-  for (const SearchArticle& a : index.articles) {
-    // Parts end only between issues, so that one issue is read from one part.
-    if (a.issue != partIssue && part.size() >= kPartBytes) {
-      parts.push_back(part + "]\n");
-      part.clear();
+  // Which articles and lines hold each folded word: a posting is an article, whether its title
+  // (1) or author (2) holds the word, and the lines that do.
+  struct Posting {
+    int flags = 0;
+    std::vector<size_t> lines;
+  };
+  std::map<std::string, std::map<size_t, Posting>> words;
+  for (size_t n = 0; n < index.articles.size(); ++n) {
+    const SearchArticle& a = index.articles[n];
+    for (const std::string& w : FoldedWords(a.title)) words[w][n].flags |= 1;
+    for (const std::string& w : FoldedWords(a.author)) words[w][n].flags |= 2;
+    for (size_t l = 0; l < a.lines.size(); ++l) {
+      for (const std::string& w : FoldedWords(a.lines[l].text)) {
+        std::vector<size_t>& lines = words[w][n].lines;
+        if (lines.empty() || lines.back() != l) lines.push_back(l);
+      }
     }
-    partIssue = a.issue;
-    part += part.empty() ? "[" : ",\n";
-    part += "{\"issue\":" + std::to_string(a.issue) + ",\"item\":" + std::to_string(a.item) +
-            ",\"title\":" + JsonString(a.title) + ",\"author\":" + JsonString(a.author) +
-            ",\"page\":" + JsonString(a.page);
-    // The lines as one text, a line a "\n", and how many of them each spread first shows: one
-    // string parses and folds faster than a string a line.
-    part += ",\"spreads\":[";
+  }
+
+  // A shard: the words of one two-letter start (a one-letter word alone in its own), so that a
+  // query fetches only the starts of its words.
+  std::map<std::string, std::string> shards;
+  for (const auto& [word, postings] : words) {
+    std::string& shard = shards[word.substr(0, 2)];
+    shard += shard.empty() ? "{" : ",\n";
+    shard += JsonString(word) + ":[";
+    bool first = true;
+    for (const auto& [n, p] : postings) {
+      if (!first) shard += ",";
+      first = false;
+      shard += '[';
+      shard += std::to_string(n);
+      shard += ',';
+      shard += std::to_string(p.flags);
+      for (size_t l : p.lines) {
+        shard += ',';
+        shard += std::to_string(l);
+      }
+      shard += "]";
+    }
+    shard += "]";
+  }
+
+  // The articles' lines, a few articles a file, fetched only for the results they give context.
+  std::vector<std::string> texts;
+  for (size_t n = 0; n < index.articles.size(); ++n) {
+    if (n % kSearchTextArticles == 0) texts.emplace_back("[");
+    std::string& part = texts.back();
+    if (n % kSearchTextArticles) part += ",\n";
+    // How many lines each spread first shows, and the lines as one text, a line a "\n".
+    part += "{\"spreads\":[";
     std::vector<int> counts;
     std::string text;
-    for (const SearchLine& l : a.lines) {
+    for (const SearchLine& l : index.articles[n].lines) {
       counts.resize(std::max<size_t>(counts.size(), l.spread), 0);
       ++counts[l.spread - 1];
       if (!text.empty()) text += '\n';
@@ -198,11 +234,8 @@ std::vector<lumo_export::OutputFile> SearchIndexFiles(const SearchIndex& index) 
       if (k) part += ",";
       part += std::to_string(counts[k]);
     }
-    part += "],\"text\":";
-    part += JsonString(text);
-    part += "}";
+    part += "],\"text\":" + JsonString(text) + "}";
   }
-  if (!part.empty()) parts.push_back(part + "]\n");
 
   std::string head = "{\"fold\":{";
   for (size_t k = 0; k < kFoldFrom.size(); ++k) {
@@ -225,16 +258,30 @@ std::vector<lumo_export::OutputFile> SearchIndexFiles(const SearchIndex& index) 
     head += JsonString(index.issues[i].pages);
     head += "}";
   }
-  head += "],\n\"parts\":[";
+  // An article: its issue, item, title, author and page.
+  head += "],\n\"articles\":[";
+  for (size_t n = 0; n < index.articles.size(); ++n) {
+    const SearchArticle& a = index.articles[n];
+    head += n ? ",\n[" : "[";
+    head += std::to_string(a.issue) + "," + std::to_string(a.item) + "," + JsonString(a.title) +
+            "," + JsonString(a.author) + "," + JsonString(a.page) + "]";
+  }
+  head += "],\n\"textArticles\":" + std::to_string(kSearchTextArticles) + ",\n\"shards\":[";
   std::vector<lumo_export::OutputFile> files;
-  for (size_t p = 0; p < parts.size(); ++p) {
-    const std::string name = "part-" + std::to_string(p + 1) + ".json";
-    head += p ? ",\"" : "\"";
-    head += name;
-    head += "\"";
-    files.push_back({name, std::vector<uint8_t>(parts[p].begin(), parts[p].end())});
+  bool first = true;
+  for (const auto& [key, shard] : shards) {
+    head += first ? "\"" : ",\"";
+    first = false;
+    head += key + "\"";
+    const std::string bytes = shard + "}\n";
+    files.push_back({"w-" + key + ".json", std::vector<uint8_t>(bytes.begin(), bytes.end())});
   }
   head += "]}\n";
+  for (size_t t = 0; t < texts.size(); ++t) {
+    const std::string bytes = texts[t] + "]\n";
+    files.push_back(
+        {"text-" + std::to_string(t) + ".json", std::vector<uint8_t>(bytes.begin(), bytes.end())});
+  }
   files.insert(files.begin(), {"index.json", std::vector<uint8_t>(head.begin(), head.end())});
   return files;
 }

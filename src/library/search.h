@@ -57,9 +57,10 @@ struct SearchResult {
 std::vector<SearchResult> Search(const SearchIndex& index, std::string_view query,
                                  size_t most = 50);
 
-// The index as the site ships it: search/index.json (the issues, the folding table and the
-// parts), then its parts, search/part-N.json, each some issues' articles, loaded only by a
-// search.
+// The index as the site ships it: search/index.json (the issues, the folding table, the
+// articles and the shards' names), search/w-XY.json, the words starting with XY and where they
+// stand, and search/text-N.json, some articles' lines; a search fetches only the shards of its
+// words and the lines of the results it shows.
 std::vector<lumo_export::OutputFile> SearchIndexFiles(const SearchIndex& index);
 
 // A JSON string for `utf8`.

@@ -42,98 +42,106 @@ constexpr std::string_view kStyle =
     ".menu li { display: flex; flex-wrap: wrap; justify-content: space-between; gap: 0 1rem; }\n"
     ".menu .heading { font-weight: bold; margin-top: 0.5rem; }\n";
 
-// Searching: the index's first part is fetched when the box is first used, the rest with it;
-// the words are folded by the index's own table, as the tools fold them.
+// Searching: the index's head is fetched when the box is first used, then only the shards of
+// the words asked for and the lines of the results shown; the words are folded by the index's own
+// table, as the tools fold them.
 constexpr std::string_view kSearchScript = R"JS('use strict';
 // The library's search: the same words, folding, ranking and order as lumo-issue search.
 (() => {
   let loaded = null;
+  const shards = new Map(), texts = new Map();
   // Folded text: letters and digits as the index's table folds them, every other character a
-  // space, line ends kept.
+  // space.
   function folder(fold) {
-    const table = { ...fold, '\n': '\n' };
+    const table = { ...fold };
     for (let c = 65; c <= 90; c++) table[String.fromCharCode(c)] = String.fromCharCode(c + 32);
     return (text) => text.replace(/[^a-z0-9]/gu, (c) => table[c] || ' ');
   }
   const words = (folded) => folded.split(/[^a-z0-9]+/).filter((w) => w !== '');
+  const json = async (name) => (await fetch('search/' + name)).json();
   function load() {
     if (!loaded) {
       loaded = (async () => {
-        const head = await (await fetch('search/index.json')).json();
-        const parts = await Promise.all(
-          head.parts.map(async (p) => (await fetch('search/' + p)).json()));
-        const fold = folder(head.fold);
-        const articles = parts.flat();
-        for (const a of articles) {
-          a.titleWords = words(fold(a.title));
-          a.authorWords = words(fold(a.author));
-          a.folded = fold(a.text);
-          a.starts = [0];  // where each line starts in `folded`
-          for (let at = a.folded.indexOf('\n'); at >= 0; at = a.folded.indexOf('\n', at + 1))
-            a.starts.push(at + 1);
-          a.spreadOf = [];  // each line's spread
-          a.spreads.forEach((n, k) => { for (let i = 0; i < n; i++) a.spreadOf.push(k + 1); });
-        }
-        return { head, fold, articles };
+        const head = await json('index.json');
+        return { head, fold: folder(head.fold), keys: new Set(head.shards) };
       })();
     }
     return loaded;
   }
-  const startsAny = (list, term) => list.some((w) => w.startsWith(term));
-  function lineAt(starts, at) {
-    let low = 0, high = starts.length - 1;
-    while (low < high) {
-      const mid = (low + high + 1) >> 1;
-      if (starts[mid] <= at) low = mid; else high = mid - 1;
+  // A shard's words and their postings: [article, 1 title | 2 author, lines...].
+  function shard(key) {
+    if (!shards.has(key)) shards.set(key, json('w-' + key + '.json').then(Object.entries));
+    return shards.get(key);
+  }
+  // The lines of an article and each line's spread.
+  async function lines(head, n) {
+    const t = Math.floor(n / head.textArticles);
+    if (!texts.has(t)) texts.set(t, json('text-' + t + '.json'));
+    const a = (await texts.get(t))[n % head.textArticles];
+    if (!a.lines) {
+      a.lines = a.text.split('\n');
+      a.spreadOf = [];
+      a.spreads.forEach((c, k) => { for (let i = 0; i < c; i++) a.spreadOf.push(k + 1); });
     }
-    return low;
+    return a;
   }
   async function search(query, most = 50) {
-    const { head, fold, articles } = await load();
+    const { head, fold, keys } = await load();
     const terms = [...new Set(words(fold(query)))].sort();
-    const results = [];
-    if (terms.length === 0) return results;
-    const patterns = terms.map((t) => new RegExp('(?:^|[^a-z0-9])' + t, 'g'));
-    for (const a of articles) {
-      const found = terms.map(() => false);
-      let score = 0;
-      terms.forEach((t, k) => {
-        if (startsAny(a.titleWords, t)) { score += 100; found[k] = true; }
-        if (startsAny(a.authorWords, t)) { score += 50; found[k] = true; }
-      });
-      const termsOn = new Map();  // line -> how many of the terms stand in it
-      patterns.forEach((p, k) => {
-        const seen = new Set();
-        p.lastIndex = 0;
-        for (let m = p.exec(a.folded); m; m = p.exec(a.folded)) {
-          const line = lineAt(a.starts, m.index + m[0].length - terms[k].length);
-          if (!seen.has(line)) {
-            seen.add(line);
-            termsOn.set(line, (termsOn.get(line) || 0) + 1);
+    if (terms.length === 0) return [];
+    // Each term: the articles holding a word it starts, with their flags and lines.
+    const held = await Promise.all(terms.map(async (t) => {
+      const mine = t.length >= 2 ? (keys.has(t.slice(0, 2)) ? [t.slice(0, 2)] : [])
+                                 : head.shards.filter((k) => k.startsWith(t));
+      const on = new Map();
+      for (const entries of await Promise.all(mine.map(shard))) {
+        for (const [word, postings] of entries) {
+          if (!word.startsWith(t)) continue;
+          for (const p of postings) {
+            let got = on.get(p[0]);
+            if (!got) on.set(p[0], got = { flags: 0, lines: [] });
+            got.flags |= p[1];
+            for (let i = 2; i < p.length; i++) got.lines.push(p[i]);
           }
-          p.lastIndex = m.index + m[0].length;
         }
-        if (seen.size) found[k] = true;
-      });
-      if (found.includes(false)) continue;
-      let best = -1, bestTerms = 0;
-      for (const [line, n] of termsOn)
-        if (n > bestTerms || (n === bestTerms && line < best)) { best = line; bestTerms = n; }
-      const issue = head.issues[a.issue];
-      const r = { issue: a.issue, folder: issue.folder, item: a.item, title: a.title,
-                  author: a.author, spread: 1, context: a.title,
-                  score: score + Math.min(termsOn.size, 20) };
-      if (score === 0 && best >= 0) {
-        r.spread = a.spreadOf[best];
-        r.context = a.text.split('\n')[best];
       }
-      r.href = issue.reader ? issue.reader + '#item=' + r.item + '&spread=' + r.spread
-                            : issue.pages + a.page + '.html';
-      r.issueTitle = issue.title;
-      results.push(r);
+      return on;
+    }));
+    const fewest = held.reduce((x, y) => (y.size < x.size ? y : x));
+    const ids = [...fewest.keys()].filter((n) => held.every((on) => on.has(n)));
+    ids.sort((x, y) => x - y);
+    let results = [];
+    for (const n of ids) {
+      let score = 0;
+      const termsOn = new Map();  // line -> how many of the terms stand in it
+      for (const on of held) {
+        const got = on.get(n);
+        if (got.flags & 1) score += 100;
+        if (got.flags & 2) score += 50;
+        for (const line of new Set(got.lines)) termsOn.set(line, (termsOn.get(line) || 0) + 1);
+      }
+      let best = -1, bestTerms = 0;
+      for (const [line, c] of termsOn)
+        if (c > bestTerms || (c === bestTerms && line < best)) { best = line; bestTerms = c; }
+      results.push({ n, score: score + Math.min(termsOn.size, 20), best, titled: score !== 0 });
     }
     results.sort((x, y) => y.score - x.score);
-    return results.slice(0, most);
+    results = results.slice(0, most);
+    return Promise.all(results.map(async ({ n, score, best, titled }) => {
+      const [issueAt, item, title, author, page] = head.articles[n];
+      const issue = head.issues[issueAt];
+      const r = { issue: issueAt, folder: issue.folder, item, title, author, spread: 1,
+                  context: title, score };
+      if (!titled && best >= 0) {
+        const a = await lines(head, n);
+        r.spread = a.spreadOf[best];
+        r.context = a.lines[best];
+      }
+      r.href = issue.reader ? issue.reader + '#item=' + r.item + '&spread=' + r.spread
+                            : issue.pages + page + '.html';
+      r.issueTitle = issue.title;
+      return r;
+    }));
   }
   window.lumoSearch = search;
   const box = document.getElementById('q');

@@ -156,8 +156,8 @@ TEST_F(Site, SearchInChromiumFindsWhatSearchHereFinds) {
       RunTool("lumo-issue",
               {"site", Library().string(), "-o", site.string(), "--reader", Reader().string()});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  const std::vector<std::string> queries = {"zegarmistrz", "SOWA",          "zebatek",
-                                            "ZĘBAT dysk",  "nieistniejące", "kurs"};
+  const std::vector<std::string> queries = {"zegarmistrz",   "SOWA", "zebatek", "ZĘBAT dysk",
+                                            "nieistniejące", "kurs", "a"};
   std::string list = "[";
   for (const std::string& q : queries) {
     if (list.size() > 1) list += ",";

@@ -86,7 +86,7 @@ std::string ReadScript(const std::string& path) {
     std::vector<uint8_t> bytes = util::ReadRegularFile(path, uint64_t{16} << 20, "a script");
     return std::string(bytes.begin(), bytes.end());
   } catch (const std::runtime_error& e) {
-    throw headless::UsageError(std::string("--script ") + e.what());
+    throw host::headless::UsageError(std::string("--script ") + e.what());
   }
 }
 
@@ -140,18 +140,18 @@ int main(int argc, char** argv) {
       ->check(cli::Number(0.001, 1e7));
   app.footer(kFooter);
   if (std::optional<int> code = cli::Parse(app, argc, argv))
-    return *code == cli::kOk ? 0 : headless::kExitUsage;
+    return *code == cli::kOk ? 0 : host::headless::kExitUsage;
 
   try {
-    headless::Options options;
+    host::headless::Options options;
     options.dir = dir;
     if (scriptOption->count() > 0) {
       std::string text = ReadScript(scriptPath);
       options.scriptFile = scriptPath;
       try {
-        options.script = headless::ParseScript(text);
-      } catch (const headless::ScriptError& e) {
-        throw headless::UsageError("--script " + scriptPath + ": " + e.what());
+        options.script = host::headless::ParseScript(text);
+      } catch (const host::headless::ScriptError& e) {
+        throw host::headless::UsageError("--script " + scriptPath + ": " + e.what());
       }
     }
     options.snapshots = snapshots;
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     options.heapBytes = heap;
     options.maxNs = static_cast<uint64_t>(std::llround(maxSeconds * 1e9));
     if (std::optional<std::string> why = cli::NotAFolder(dir))
-      throw headless::UsageError("--dir " + dir + ": " + *why);
+      throw host::headless::UsageError("--dir " + dir + ": " + *why);
 
     session::SessionPlayer sessionPlayer;
     std::optional<session::Log> replayed;
@@ -174,14 +174,14 @@ int main(int argc, char** argv) {
       try {
         replayed = session::ReadLog(replayPath);
       } catch (const session::LogError& e) {
-        throw headless::UsageError(std::string("--replay ") + e.what());
+        throw host::headless::UsageError(std::string("--replay ") + e.what());
       }
       sessionPlayer.Replay(*replayed, dir);
     }
     if (openOption->count() > 0) {
       std::optional<session::Position> at = session::ParseOpen(openAt);
       if (!at) {
-        throw headless::UsageError("--open " + openAt +
+        throw host::headless::UsageError("--open " + openAt +
                                    ": not ITEM or ITEM:SPREAD (item 1-118, spread from 1)");
       }
       sessionPlayer.Open(*at);
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
       const bool same = replayed && std::filesystem::equivalent(logPath, replayPath, ec);
       auto writer = same ? std::make_unique<session::LogWriter>(logPath, replayed->validBytes)
                          : std::make_unique<session::LogWriter>(logPath, session::NewHeader(dir));
-      if (!writer->Ok()) throw headless::UsageError("--log " + writer->error());
+      if (!writer->Ok()) throw host::headless::UsageError("--log " + writer->error());
       sessionPlayer.Record(std::move(writer), !same);
     }
     if (replayOption->count() > 0 || openOption->count() > 0 || logOption->count() > 0) {
@@ -203,11 +203,11 @@ int main(int argc, char** argv) {
       };
     }
 
-    headless::HeadlessHost host(std::move(options), stdout, stderr);
+    host::headless::HeadlessHost host(std::move(options), stdout, stderr);
     try {
       host.Prepare();
-    } catch (const headless::UsageError& e) {
-      return cli::Fail("lumo-headless", e.what(), headless::kExitUsage);
+    } catch (const host::headless::UsageError& e) {
+      return cli::Fail("lumo-headless", e.what(), host::headless::kExitUsage);
     }
     for (const std::string& note : sessionPlayer.TakeNotes()) host.Note(note);
     int status = host.Run(lumo::RunReader);
@@ -215,10 +215,10 @@ int main(int argc, char** argv) {
     for (const std::string& note : sessionPlayer.TakeNotes()) host.Note(note);
     std::fflush(stdout);
     return status;
-  } catch (const headless::UsageError& e) {
-    return cli::Fail("lumo-headless", e.what(), headless::kExitUsage);
+  } catch (const host::headless::UsageError& e) {
+    return cli::Fail("lumo-headless", e.what(), host::headless::kExitUsage);
   } catch (const std::exception& e) {
     return cli::Fail("lumo-headless", std::string("internal fault: ") + e.what(),
-                     headless::kExitInternal);
+                     host::headless::kExitInternal);
   }
 }

@@ -39,7 +39,7 @@ int New(const std::string& dir);
 // module the music player loads).
 int Convert(const std::string& kind, const std::string& source, const std::string& output,
             const std::vector<std::string>& given);
-using ExportTargets = lumo_export::ExportTargets;
+using ExportTargets = export_::ExportTargets;
 int Export(const std::string& file, const ExportTargets& targets, std::string title,
            const std::string& contents, const std::string& sources);
 int Library(const std::string& dir);

@@ -30,9 +30,9 @@ std::string Utf8File(const fs::path& path) {
 
 // Every article's source the manifest names: those of the contents (with their menu lines) and
 // text entries of their own.
-std::vector<lumo_export::ArticleSource> Sources(const authoring::Manifest& m,
+std::vector<export_::ArticleSource> Sources(const authoring::Manifest& m,
                                                 std::optional<authoring::Contents>& contents) {
-  std::vector<lumo_export::ArticleSource> out;
+  std::vector<export_::ArticleSource> out;
   for (const authoring::ManifestEntry& e : m.entries)
     if (e.convert == "text") {
       const fs::path path = m.baseDir / e.source;
@@ -44,7 +44,7 @@ std::vector<lumo_export::ArticleSource> Sources(const authoring::Manifest& m,
     contents = authoring::ReadContents(path);
     for (const authoring::ContentsSection& s : contents->sections)
       for (const authoring::ContentsArticle& a : s.articles) {
-        lumo_export::ArticleSource source{a.entry, a.title, a.author, "", ""};
+        export_::ArticleSource source{a.entry, a.title, a.author, "", ""};
         if (!a.source.empty()) {
           const fs::path text = path.parent_path() / a.source;
           source.text = Utf8File(text);
@@ -85,11 +85,11 @@ int Export(const std::string& file, const ExportTargets& targets, std::string ti
     bytes = ReadIssueFile(file);
     if (!sources.empty()) manifest = authoring::ReadManifest(ManifestIn(sources));
   }
-  std::vector<lumo_export::ArticleSource> articleSources;
+  std::vector<export_::ArticleSource> articleSources;
   std::optional<authoring::Contents> manifestContents;
   if (manifest) articleSources = Sources(*manifest, manifestContents);
 
-  lumo_export::IssueMeta meta;
+  export_::IssueMeta meta;
   const authoring::IssueAbout about = manifest ? manifest->about : authoring::IssueAbout{};
   meta.title = !title.empty()         ? title
                : !about.title.empty() ? about.title
@@ -103,16 +103,16 @@ int Export(const std::string& file, const ExportTargets& targets, std::string ti
   if (manifestContents)
     for (const authoring::ContentsSection& s : manifestContents->sections)
       meta.sectionNames.push_back(s.name);
-  lumo_export::CheckMeta(meta);
-  lumo_export::IssueModel m;
+  export_::CheckMeta(meta);
+  export_::IssueModel m;
   try {
-    m = lumo_export::ReadIssueModel(bytes, meta);
+    m = export_::ReadIssueModel(bytes, meta);
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(file + ": " + e.what());
   }
-  lumo_export::RestoreTypography(m);
-  lumo_export::TakeSources(m, articleSources);
-  for (const std::string& s : lumo_export::WriteExport(m, targets, inputs)) m.skipped.push_back(s);
+  export_::RestoreTypography(m);
+  export_::TakeSources(m, articleSources);
+  for (const std::string& s : export_::WriteExport(m, targets, inputs)) m.skipped.push_back(s);
   const authoring::IssueCheck check = authoring::CheckIssue(bytes);
   for (const std::string& s : m.skipped)
     std::printf("skipped: %s\n", util::EscapeControlBytes(s).c_str());

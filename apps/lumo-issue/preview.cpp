@@ -87,15 +87,15 @@ int Preview(const std::string& article, const std::string& outDir) {
   }
   script += "key esc\nwait\nkey esc\n";
 
-  headless::Options options;
+  host::headless::Options options;
   options.dir = reader;
-  options.script = headless::ParseScript(script);
+  options.script = host::headless::ParseScript(script);
   options.snapshots = outDir;
   options.snapshotsGiven = true;
   options.mouseDriver = false;  // no pointer over the pages
   options.strict = true;
   fs::create_directories(outDir);
-  headless::HeadlessHost host(std::move(options), stdout, stderr);
+  host::headless::HeadlessHost host(std::move(options), stdout, stderr);
   host.Prepare();
   const int status = host.Run(lumo::RunReader);
   if (status != 0) {

@@ -27,7 +27,7 @@ EM_JS(void, page_position, (int item, int spread), { Module.page.position(item, 
 constexpr const char* kLogPath = "/session/log";
 
 int main(int argc, char** argv) {
-  webhost::WebHost host;
+  host::web::WebHost host;
   session::SessionPlayer player;
   std::optional<session::Position> open;
   bool resume = false;

@@ -101,8 +101,8 @@ std::string Article(const lumo::ReaderState& r) {
   const size_t to = std::min(from + 2 * kPageBytes, sizeof r.PageBuffer);
   if (from >= to) return {};
   int control = 0;
-  const auto blocks = lumo_export::ArticleBlocks({r.PageBuffer + from, to - from}, control);
-  using Kind = lumo_export::TextBlock::Kind;
+  const auto blocks = export_::ArticleBlocks({r.PageBuffer + from, to - from}, control);
+  using Kind = export_::TextBlock::Kind;
   std::string out = R"({"kind":"article","blocks":[)";
   bool first = true;
   for (const auto& b : blocks) {

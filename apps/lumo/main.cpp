@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   cli::SetUp(app, "lumo");
   app.footer(kFooter);
   std::string dir;
-  sdlhost::SdlOptions options;
+  host::sdl::SdlOptions options;
   int scale = 0;
   std::string filter = "sharp";
   bool noMouse = false;
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
                        cli::kUsage);
   }
   if (scale > 0) options.scale = scale;
-  options.filter = *sdlhost::ParseFilter(filter);
+  options.filter = *host::sdl::ParseFilter(filter);
   options.mouseDriver = !noMouse;
   options.screenshots = screenshots;
   options.title = "lumo - " + IssueName(dir);
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
   options.onEarlyWake = [&](uint64_t at) { player->Wake(at); };
   session::LogClaim claim(session::SessionsFolder(), dir);
   const std::filesystem::path logPath = claim.path();
-  sdlhost::SdlHost host(options);
+  host::sdl::SdlHost host(options);
   std::string error;
   if (!host.Open(error)) return NoDisplay(error);
 

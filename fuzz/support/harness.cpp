@@ -78,7 +78,7 @@ uint64_t ScriptHost::Service(pc::Machine& m, uint64_t now, bool idle) {
     uint64_t next = UINT64_MAX;
     // A wait the program never ends is no finding here: the script just goes on.
     if (player_.Run(m, script_[cursor_], now, idle, next) ==
-        headless::ScriptPlayer::Result::Pending)
+        host::headless::ScriptPlayer::Result::Pending)
       return next < limitNs_ ? next : limitNs_;
   }
   return limitNs_;

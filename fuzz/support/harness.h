@@ -42,7 +42,7 @@ pc::MachineConfig Config(bool mouse = false, bool music = false);
 // when the virtual time limit is reached (as lumo-headless's --max-seconds does).
 class ScriptHost : public pc::Host {
  public:
-  explicit ScriptHost(std::vector<headless::Command> script = {}, uint64_t limitNs = UINT64_MAX)
+  explicit ScriptHost(std::vector<host::headless::Command> script = {}, uint64_t limitNs = UINT64_MAX)
       : script_(std::move(script)), limitNs_(limitNs) {}
 
   void Present(const pc::Frame&) override { ++frames; }
@@ -54,11 +54,11 @@ class ScriptHost : public pc::Host {
 
   bool ScriptDone() const { return cursor_ >= script_.size(); }
   // A new script from its first command; the machine stops at virtual time `limitNs`.
-  void Reset(std::vector<headless::Command> script, uint64_t limitNs) {
+  void Reset(std::vector<host::headless::Command> script, uint64_t limitNs) {
     script_ = std::move(script);
     limitNs_ = limitNs;
     cursor_ = 0;
-    player_ = headless::ScriptPlayer(5 * 1'000'000'000ull);
+    player_ = host::headless::ScriptPlayer(5 * 1'000'000'000ull);
   }
 
   std::string out;
@@ -66,10 +66,10 @@ class ScriptHost : public pc::Host {
   uint64_t frames = 0;
 
  private:
-  std::vector<headless::Command> script_;
+  std::vector<host::headless::Command> script_;
   uint64_t limitNs_;
   size_t cursor_ = 0;
-  headless::ScriptPlayer player_{5 * 1'000'000'000ull};  // a `wait` gives up after 5 s
+  host::headless::ScriptPlayer player_{5 * 1'000'000'000ull};  // a `wait` gives up after 5 s
 };
 
 inline constexpr uint64_t kNsPerSecond = 1'000'000'000;

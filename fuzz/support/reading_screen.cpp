@@ -18,7 +18,7 @@ ReadingScreen::ReadingScreen(const std::vector<authoring::IssueEntry>& issue)
   for (int k = 0; k < 4; ++k) planes_[k].assign(m.vga().Plane(k), m.vga().Plane(k) + 65536);
 }
 
-void ReadingScreen::Restore(std::vector<headless::Command> script) {
+void ReadingScreen::Restore(std::vector<host::headless::Command> script) {
   // Key bytes an earlier input left queued (a release after a stop) go before the copy is
   // put back, so that no input sees another's keys.
   host.Reset({}, UINT64_MAX);

@@ -22,7 +22,7 @@ class ReadingScreen {
   explicit ReadingScreen(const std::vector<authoring::IssueEntry>& issue);
 
   // Memory and planes back to their state after start-up, the host's script replaced.
-  void Restore(std::vector<headless::Command> script = {});
+  void Restore(std::vector<host::headless::Command> script = {});
 
   // A copy of the program's variables, to see afterwards what an operation changed.
   std::vector<uint8_t> StateBytes() { return {Bytes(), Bytes() + sizeof(lumo::State)}; }

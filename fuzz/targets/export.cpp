@@ -13,22 +13,22 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> file(data, data + size);
-  lumo_export::IssueModel m;
+  export_::IssueModel m;
   try {
-    lumo_export::IssueMeta meta;
+    export_::IssueMeta meta;
     meta.title = "Numer";
-    m = lumo_export::ReadIssueModel(file, meta);
+    m = export_::ReadIssueModel(file, meta);
   } catch (const std::runtime_error& e) {
     FUZZ_CHECK(std::string(e.what()).find("no readable directory") != std::string::npos, e.what());
     return 0;
   }
   std::set<std::string> names;
-  for (const lumo_export::Article& a : m.articles) {
+  for (const export_::Article& a : m.articles) {
     FUZZ_CHECK(!a.name.empty() && a.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") ==
                                       std::string::npos,
                "file name " + a.name);
     FUZZ_CHECK(names.insert(a.name).second && a.name != "index" && a.name != "nav", "name " + a.name);
-    const std::string markup = lumo_export::ArticleMarkup(a);
+    const std::string markup = export_::ArticleMarkup(a);
     try {
       authoring::DecodeUtf8(markup, "markup");
     } catch (const std::runtime_error& e) {
@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (unsigned char c : markup)
       FUZZ_CHECK(c >= 0x20 || c == '\n', "a control byte in the markup of " + a.name);
   }
-  for (const lumo_export::Section& s : m.sections)
-    for (const lumo_export::MenuLine& l : s.lines)
+  for (const export_::Section& s : m.sections)
+    for (const export_::MenuLine& l : s.lines)
       FUZZ_CHECK(l.article < static_cast<int>(m.articles.size()), "a menu line's article");
   return 0;
 }

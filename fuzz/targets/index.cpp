@@ -77,7 +77,7 @@ bool Open(ReadingScreen& s, int item) {
   menu.MenuSide = static_cast<uint16_t>(line / 17 - r.CurrentPage);
   menu.MenuRow = static_cast<uint16_t>(line % 17);
   r.MenuMode = 0;
-  s.host.Reset(headless::ParseScript("wait\nkey esc\n").commands,
+  s.host.Reset(host::headless::ParseScript("wait\nkey esc\n").commands,
                s.m.Now() + 60 * fuzzing::kNsPerSecond);
   s.host.out.clear();
   try {

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc::MachineConfig config =
       fuzzing::Config(!(in.flags & ReaderInput::kNoMouse), in.flags & ReaderInput::kMusic);
   config.heapBytes = in.HeapBytes(config.heapBytes);
-  fuzzing::ScriptHost host(headless::ParseScript(in.ScriptText()).commands, kLimitNs);
+  fuzzing::ScriptHost host(host::headless::ParseScript(in.ScriptText()).commands, kLimitNs);
   pc::Machine m(host, config);
   const pc::ProgramEnd end = lumo::RunReader(m);
   if (std::getenv("LUMO_FUZZ_VERBOSE")) {

@@ -7,7 +7,7 @@
 #include "authoring/codepage852.h"
 #include "export/issue_model.h"
 
-namespace lumo_export {
+namespace export_ {
 namespace {
 
 using authoring::kArticleColumns;
@@ -298,4 +298,4 @@ std::vector<TextBlock> ArticleBlocks(std::span<const uint8_t> bytes, int& contro
   return Reader().Read(lines);
 }
 
-}  // namespace lumo_export
+}  // namespace export_

@@ -9,7 +9,7 @@
 #include "export/export.h"
 #include "export/markup.h"
 
-namespace lumo_export {
+namespace export_ {
 namespace {
 
 // Reading systems bring their own colours and fonts; the book asks for little.
@@ -204,4 +204,4 @@ std::optional<std::vector<uint8_t>> EpubBook(const IssueModel& m) {
   return zip.Finish();
 }
 
-}  // namespace lumo_export
+}  // namespace export_

@@ -11,7 +11,7 @@
 #include "export/issue_model.h"
 #include "util/input_file.h"
 
-namespace lumo_export {
+namespace export_ {
 
 // One file of an output folder.
 struct OutputFile {
@@ -43,4 +43,4 @@ void CheckMeta(const IssueMeta& meta);
 std::vector<std::string> WriteExport(const IssueModel& issue, const ExportTargets& targets,
                                      const util::InputLog& inputs);
 
-}  // namespace lumo_export
+}  // namespace export_

@@ -15,7 +15,7 @@
 #include "export/web_font.h"
 #include "util/text.h"
 
-namespace lumo_export {
+namespace export_ {
 namespace {
 
 using authoring::kIndexFieldChars;
@@ -288,4 +288,4 @@ std::string HexDigest(const std::array<uint8_t, 32>& digest) {
   return out;
 }
 
-}  // namespace lumo_export
+}  // namespace export_

@@ -11,7 +11,7 @@
 
 #include "util/png.h"
 
-namespace lumo_export {
+namespace export_ {
 
 // A piece of an article, read back from the reader's 38-column lines.
 struct TextBlock {
@@ -123,4 +123,4 @@ void TakeSources(IssueModel& issue, const std::vector<ArticleSource>& sources);
 // The SHA-256 as 64 lower-case hex digits.
 std::string HexDigest(const std::array<uint8_t, 32>& digest);
 
-}  // namespace lumo_export
+}  // namespace export_

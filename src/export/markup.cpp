@@ -4,7 +4,7 @@
 
 #include "util/atomic_file.h"
 
-namespace lumo_export {
+namespace export_ {
 namespace {
 
 // Headings and lists compared without regard to spaces and case of ASCII letters.
@@ -100,4 +100,4 @@ std::string ArticleMarkup(const Article& a) {
   return out;
 }
 
-}  // namespace lumo_export
+}  // namespace export_

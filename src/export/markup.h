@@ -8,7 +8,7 @@
 
 #include "export/export.h"
 
-namespace lumo_export {
+namespace export_ {
 
 // Text with &, <, > and " as entities.
 std::string Escape(std::string_view text);
@@ -26,4 +26,4 @@ OutputFile Text(std::string name, std::string_view text);
 // "#rrggbb".
 std::string CssColour(const util::Rgb& c);
 
-}  // namespace lumo_export
+}  // namespace export_

@@ -5,7 +5,7 @@
 #include "export/export.h"
 #include "export/markup.h"
 
-namespace lumo_export {
+namespace export_ {
 namespace {
 
 namespace fs = std::filesystem;
@@ -181,4 +181,4 @@ std::vector<OutputFile> HtmlFiles(const IssueModel& m) {
   return files;
 }
 
-}  // namespace lumo_export
+}  // namespace export_

@@ -6,7 +6,7 @@
 #include "authoring/codepage852.h"
 #include "export/issue_model.h"
 
-namespace lumo_export {
+namespace export_ {
 namespace {
 
 bool Blank(char c) { return c == ' ' || c == '\t'; }
@@ -197,4 +197,4 @@ void TakeSources(IssueModel& issue, const std::vector<ArticleSource>& sources) {
       }
 }
 
-}  // namespace lumo_export
+}  // namespace export_

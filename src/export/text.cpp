@@ -4,7 +4,7 @@
 #include "export/export.h"
 #include "export/markup.h"
 
-namespace lumo_export {
+namespace export_ {
 namespace {
 
 std::string ArticleText(const Article& a) {
@@ -49,4 +49,4 @@ std::vector<OutputFile> TextFiles(const IssueModel& m) {
   return files;
 }
 
-}  // namespace lumo_export
+}  // namespace export_

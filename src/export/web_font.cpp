@@ -7,7 +7,7 @@
 #include "authoring/codepage852.h"
 #include "export/web_font.h"
 
-namespace lumo_export {
+namespace export_ {
 namespace {
 
 constexpr int kPixel = 128;  // font units a pixel
@@ -270,4 +270,4 @@ std::vector<uint8_t> BitmapFontTtf(std::span<const uint8_t> font, std::string_vi
   return out.data();
 }
 
-}  // namespace lumo_export
+}  // namespace export_

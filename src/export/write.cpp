@@ -19,7 +19,7 @@
 #include "util/folder_swap.h"
 #include "util/text.h"
 
-namespace lumo_export {
+namespace export_ {
 namespace {
 
 namespace fs = std::filesystem;
@@ -189,4 +189,4 @@ std::vector<std::string> WriteExport(const IssueModel& m, const ExportTargets& t
   return notWritten;
 }
 
-}  // namespace lumo_export
+}  // namespace export_

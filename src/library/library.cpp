@@ -95,9 +95,9 @@ void ReadIssue(Issue& issue) {
   }
   for (std::string& p : authoring::CheckIssue(bytes).problems) issue.faults.push_back(std::move(p));
   try {
-    lumo_export::IssueMeta meta;
+    export_::IssueMeta meta;
     meta.title = issue.title;
-    issue.model = lumo_export::ReadIssueModel(bytes, meta);
+    issue.model = export_::ReadIssueModel(bytes, meta);
   } catch (const std::exception& e) {
     issue.faults.push_back(e.what());
   }

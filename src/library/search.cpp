@@ -34,10 +34,10 @@ constexpr size_t kSearchTextArticles = 4;
 // A reader's line first shows on its page's spread: pages k - 1 and k are spread k.
 int SpreadOfRow(int row) { return std::max(row / authoring::kArticlePageLines, 1); }
 
-void AddBlockLines(const lumo_export::TextBlock& b, SearchArticle& a) {
+void AddBlockLines(const export_::TextBlock& b, SearchArticle& a) {
   for (size_t l = 0; l < b.lines.size(); ++l) {
     const std::u32string line = authoring::DecodeUtf8(b.lines[l], "an article line");
-    std::vector<lumo_export::TextBlock::RowStart> starts;
+    std::vector<export_::TextBlock::RowStart> starts;
     if (l < b.rows.size()) starts = b.rows[l];
     if (starts.empty()) starts.push_back({0, 0});
     // A word carried over to the next reader line (hyphenated, or cut) stays on the line it
@@ -90,14 +90,14 @@ SearchIndex BuildSearchIndex(const Library& lib) {
   for (size_t i = 0; i < lib.issues.size(); ++i) {
     const Issue& issue = lib.issues[i];
     index.issues.push_back({issue.folder, issue.title, "", ""});
-    for (const lumo_export::Article& article : issue.model.articles) {
+    for (const export_::Article& article : issue.model.articles) {
       SearchArticle a;
       a.issue = static_cast<int>(i);
       a.item = article.item;
       a.title = article.title;
       a.author = article.author;
       a.page = article.name;
-      for (const lumo_export::TextBlock& b : article.blocks) AddBlockLines(b, a);
+      for (const export_::TextBlock& b : article.blocks) AddBlockLines(b, a);
       index.articles.push_back(std::move(a));
     }
   }
@@ -170,7 +170,7 @@ std::string JsonString(std::string_view utf8) {
   return out + "\"";
 }
 
-std::vector<lumo_export::OutputFile> SearchIndexFiles(const SearchIndex& index) {
+std::vector<export_::OutputFile> SearchIndexFiles(const SearchIndex& index) {
   // Which articles and lines hold each folded word: a posting is an article, whether its title
   // (1) or author (2) holds the word, and the lines that do.
   struct Posting {
@@ -267,7 +267,7 @@ std::vector<lumo_export::OutputFile> SearchIndexFiles(const SearchIndex& index) 
             "," + JsonString(a.author) + "," + JsonString(a.page) + "]";
   }
   head += "],\n\"textArticles\":" + std::to_string(kSearchTextArticles) + ",\n\"shards\":[";
-  std::vector<lumo_export::OutputFile> files;
+  std::vector<export_::OutputFile> files;
   bool first = true;
   for (const auto& [key, shard] : shards) {
     head += first ? "\"" : ",\"";

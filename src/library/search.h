@@ -61,7 +61,7 @@ std::vector<SearchResult> Search(const SearchIndex& index, std::string_view quer
 // articles and the shards' names), search/w-XY.json, the words starting with XY and where they
 // stand, and search/text-N.json, some articles' lines; a search fetches only the shards of its
 // words and the lines of the results it shows.
-std::vector<lumo_export::OutputFile> SearchIndexFiles(const SearchIndex& index);
+std::vector<export_::OutputFile> SearchIndexFiles(const SearchIndex& index);
 
 // A JSON string for `utf8`.
 std::string JsonString(std::string_view utf8);

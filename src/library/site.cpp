@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace library {
 namespace {
 
-using lumo_export::Escape;
+using export_::Escape;
 
 SiteFile File(std::string path, std::string_view text) {
   return {std::move(path), std::vector<uint8_t>(text.begin(), text.end())};
@@ -180,14 +180,14 @@ std::string PageStart(std::string_view title, std::string_view css) {
          "\">\n</head>\n<body>\n";
 }
 
-const lumo_export::Picture* Cover(const Issue& i) {
-  for (const lumo_export::Picture& p : i.model.titles)
+const export_::Picture* Cover(const Issue& i) {
+  for (const export_::Picture& p : i.model.titles)
     if (p.Present()) return &p;
   return nullptr;
 }
 
 std::string CoverImg(const Issue& i, const std::string& src, bool lazy) {
-  const lumo_export::Picture* p = Cover(i);
+  const export_::Picture* p = Cover(i);
   if (!p) return "";
   return "<img src=\"" + src + "\" alt=\"okładka: " + Escape(i.title) + "\" width=\"" +
          std::to_string(p->width) + "\" height=\"" + std::to_string(p->shownHeight) + "\"" +
@@ -222,7 +222,7 @@ std::string ShelfPage(const Library& lib, const std::vector<std::string>& paths)
     out += "</li>\n";
   }
   out += "</ul>\n<script src=\"search.js\" defer></script>\n";
-  return out + std::string(lumo_export::kPageEnd);
+  return out + std::string(export_::kPageEnd);
 }
 
 std::string IssuePage(const Library& lib, const Issue& i, const std::string& reader) {
@@ -240,16 +240,16 @@ std::string IssuePage(const Library& lib, const Issue& i, const std::string& rea
   out += "<p>";
   if (!reader.empty()) out += "<a href=\"../../" + Escape(reader) + "\">Czytaj</a> · ";
   out += "<a href=\"text/index.html\">Wersja tekstowa</a></p>\n";
-  for (const lumo_export::Section& s : i.model.sections) {
+  for (const export_::Section& s : i.model.sections) {
     if (s.lines.empty()) continue;
     out += "<h2>" + Escape(s.name) + "</h2>\n<ul class=\"menu\">\n";
-    for (const lumo_export::MenuLine& l : s.lines) {
+    for (const export_::MenuLine& l : s.lines) {
       if (l.heading) {
         out += "<li class=\"heading\">" + Escape(l.title) + "</li>\n";
         continue;
       }
       if (l.article < 0) continue;
-      const lumo_export::Article& a = i.model.articles[l.article];
+      const export_::Article& a = i.model.articles[l.article];
       const std::string href =
           reader.empty() ? "text/" + a.name + ".html"
                          : "../../" + reader + "#item=" + std::to_string(l.item) + "&spread=1";
@@ -259,7 +259,7 @@ std::string IssuePage(const Library& lib, const Issue& i, const std::string& rea
     }
     out += "</ul>\n";
   }
-  return out + std::string(lumo_export::kPageEnd);
+  return out + std::string(export_::kPageEnd);
 }
 
 std::vector<uint8_t> Bytes(const fs::path& file) {
@@ -321,15 +321,15 @@ std::vector<SiteFile> SiteFiles(const Library& lib, const fs::path& libraryDir,
       if (f == i.file) name = "lumo.prg";  // the name the reader's page asks for
       files.push_back({dir + name, Bytes(f)});
     }
-    if (const lumo_export::Picture* p = Cover(i)) files.push_back({dir + "cover.png", p->png});
+    if (const export_::Picture* p = Cover(i)) files.push_back({dir + "cover.png", p->png});
     files.push_back(File(dir + "index.html", IssuePage(lib, i, readerUrl)));
-    for (lumo_export::OutputFile& f : lumo_export::HtmlFiles(i.model))
+    for (export_::OutputFile& f : export_::HtmlFiles(i.model))
       files.push_back({dir + "text/" + f.name, std::move(f.bytes)});
   }
   files.push_back(File("index.html", ShelfPage(lib, paths)));
   files.push_back(File("shelf.css", kStyle));
   files.push_back(File("search.js", kSearchScript));
-  for (lumo_export::OutputFile& f : SearchIndexFiles(index))
+  for (export_::OutputFile& f : SearchIndexFiles(index))
     files.push_back({"search/" + f.name, std::move(f.bytes)});
   std::sort(files.begin(), files.end(),
             [](const SiteFile& a, const SiteFile& b) { return a.path < b.path; });

@@ -9,7 +9,7 @@
 
 namespace {
 
-using lumo_export::TextBlock;
+using export_::TextBlock;
 
 // Article bytes of these lines (UTF-8): padded to 38 columns, CR LF between them.
 std::vector<uint8_t> Article(const std::vector<std::string>& lines) {
@@ -107,7 +107,7 @@ TEST(ArticleBlocks, LinesReadBackAsTheTextTheyWereWrappedFrom) {
   };
   for (const Case& c : cases) {
     int control = -1;
-    EXPECT_EQ(Shape(lumo_export::ArticleBlocks(Article(c.lines), control)), c.shape) << c.what;
+    EXPECT_EQ(Shape(export_::ArticleBlocks(Article(c.lines), control)), c.shape) << c.what;
     EXPECT_EQ(control, 0) << c.what;
   }
 }
@@ -118,7 +118,7 @@ TEST(ArticleBlocks, ShortLastLineAndControlBytes) {
   bytes.resize(bytes.size() - 38);  // the last line is empty, without its padding
   bytes.insert(bytes.end(), {'K', 'o', 'n', 'i', 'e', 'c', 0});
   int control = 0;
-  EXPECT_EQ(Shape(lumo_export::ArticleBlocks(bytes, control)), "P:Dzwonek dzwoni.|Koniec");
+  EXPECT_EQ(Shape(export_::ArticleBlocks(bytes, control)), "P:Dzwonek dzwoni.|Koniec");
   EXPECT_EQ(control, 2);
 }
 
@@ -143,10 +143,10 @@ TEST(TakeSources, EveryWordIsTheSourcesOwn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    lumo_export::IssueModel m;
+    export_::IssueModel m;
     m.articles.push_back({1, "a.txt", "a", "A", "", {}});
     m.sections.push_back({0, "S", 0, {{1, "A", "", 0, false}}});
-    lumo_export::TakeSources(m, {{"A.TXT", "Tytuł „A”", "Ktoś", c.source, "a.txt"}});
+    export_::TakeSources(m, {{"A.TXT", "Tytuł „A”", "Ktoś", c.source, "a.txt"}});
     EXPECT_EQ(m.articles[0].title, "Tytuł „A”");
     EXPECT_EQ(m.sections[0].lines[0].title, "Tytuł „A”");
     EXPECT_EQ(m.sections[0].lines[0].author, "Ktoś");
@@ -176,7 +176,7 @@ TEST(RestoreTypography, ByRule) {
       {"Bielsko-Biala, 2-3 dni, -5 stopni", "Bielsko-Biala, 2-3 dni, -5 stopni"},
       {"I tak... dalej.... Koniec..", "I tak… dalej.... Koniec.."},
   };
-  for (const auto& c : cases) EXPECT_EQ(lumo_export::PolishTypography(c.page), c.restored);
+  for (const auto& c : cases) EXPECT_EQ(export_::PolishTypography(c.page), c.restored);
 }
 
 }  // namespace

@@ -375,12 +375,12 @@ TEST(Export, AboutRefusesWhatTheBookCannotCarry) {
     try {
       const authoring::Manifest m = authoring::ParseManifest(
           "[about]\n" + std::string(c.about) + "\n[[entry]]\nname = \"a\"\nfile = \"a\"\n", ".");
-      lumo_export::IssueMeta meta;
+      export_::IssueMeta meta;
       meta.title = "Lumo";
       meta.date = m.about.date;
       meta.language = m.about.language;
       meta.editors = m.about.editors;
-      lumo_export::CheckMeta(meta);
+      export_::CheckMeta(meta);
     } catch (const std::runtime_error& e) {
       error = e.what();
     }

@@ -129,7 +129,7 @@ TEST(HeadlessCliTest, RecordedFramesMatchTheModes) {
   ASSERT_GT(count, 0u);
   std::map<int, int> framesOfMode;
   for (uint64_t n = 1; n <= count; ++n) {
-    auto path = dir / "frames" / headless::HeadlessHost::RecordName(n);
+    auto path = dir / "frames" / host::headless::HeadlessHost::RecordName(n);
     ASSERT_TRUE(fs::exists(path)) << path;
     int mode = std::prev(modeFrom.upper_bound(n))->second;
     ++framesOfMode[mode];
@@ -244,7 +244,7 @@ TEST(HeadlessCliTest, HeldButtonOnTheEdgeTurnsAPageEvery41Frames) {
   testing_support::RgbPicture before;
   bool sliding = false;
   for (uint64_t n = 1;; ++n) {
-    const fs::path path = dir / "frames" / headless::HeadlessHost::RecordName(n);
+    const fs::path path = dir / "frames" / host::headless::HeadlessHost::RecordName(n);
     if (!fs::exists(path)) break;
     testing_support::RgbPicture now = testing_support::ReadRgbPng(path);
     const bool step = SlidOneByteOn(before, now);

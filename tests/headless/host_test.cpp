@@ -12,7 +12,7 @@
 #include "support/png_probe.h"
 #include "support/support.h"
 
-namespace headless {
+namespace host::headless {
 namespace {
 
 using testing_support::TempDir;
@@ -334,4 +334,4 @@ TEST(HeadlessHostTest, PrepareRefusesWhatCannotWork) {
 }
 
 }  // namespace
-}  // namespace headless
+}  // namespace host::headless

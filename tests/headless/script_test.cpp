@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace headless {
+namespace host::headless {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -165,4 +165,4 @@ TEST(ScriptTest, ErrorsNameTheirLine) {
 }
 
 }  // namespace
-}  // namespace headless
+}  // namespace host::headless

@@ -8,7 +8,7 @@
 #include "pc/machine.h"
 #include "support/test_host.h"
 
-namespace hostcommon {
+namespace host::common {
 namespace {
 
 constexpr uint64_t kMs = 1'000'000;
@@ -143,4 +143,4 @@ TEST(Typematic, AHostThatWasAwayGetsOneRepeatNotABurst) {
 }
 
 }  // namespace
-}  // namespace hostcommon
+}  // namespace host::common

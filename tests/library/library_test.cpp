@@ -173,7 +173,7 @@ TEST_F(SmallLibrary, EachIndexedLineStandsOnTheSpreadItNames) {
   for (const library::SearchArticle& a : index_->articles) {
     if (a.issue != 0) continue;
     const auto it = std::find_if(sample.model.articles.begin(), sample.model.articles.end(),
-                                 [&](const lumo_export::Article& m) { return m.item == a.item; });
+                                 [&](const export_::Article& m) { return m.item == a.item; });
     ASSERT_NE(it, sample.model.articles.end());
     const authoring::RecordView* r = authoring::FindRecord(d, it->entry);
     ASSERT_NE(r, nullptr);

@@ -165,12 +165,12 @@ TEST(MusicHeadless, AMissingModuleIsOneNoteAndTheProgramGoesOn) {
 TEST(MusicHeadless, TheWavHoldsTheSoundToTheSample) {
   TempDir dir, out;
   testing_support::WriteBytes(dir / "happy.mod", SampleModule());
-  headless::Options options;
+  host::headless::Options options;
   options.dir = dir.path();
   options.audio = out / "run.wav";
   uint64_t played = 0, stopped = 0, ended = 0;
   {
-    headless::HeadlessHost host(options, stdout, stderr);
+    host::headless::HeadlessHost host(options, stdout, stderr);
     host.Prepare();
     int status = host.Run([&](pc::Machine& m) {
       pc::Regs r;

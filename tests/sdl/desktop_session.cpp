@@ -244,14 +244,14 @@ bool Desktop::Start(const fs::path& dir, const std::vector<std::string>& args, s
   return false;
 }
 
-sdlhost::Size Desktop::WindowSize() {
-  const sdlhost::Rect r = WindowRect();
+host::sdl::Size Desktop::WindowSize() {
+  const host::sdl::Rect r = WindowRect();
   return {r.w, r.h};
 }
 
-sdlhost::Rect Desktop::WindowRect() {
+host::sdl::Rect Desktop::WindowRect() {
   Result r = Xdo({"getwindowgeometry", "--shell", window_});
-  sdlhost::Rect rect;
+  host::sdl::Rect rect;
   std::stringstream lines(r.out);
   std::string line;
   while (std::getline(lines, line)) {
@@ -275,7 +275,7 @@ bool Desktop::Resize(int w, int h) {
   // At the screen's corner, so that all of it is on the screen and the pointer can reach it.
   Xdo({"windowmove", "--sync", window_, "0", "0"});
   Xdo({"windowsize", "--sync", window_, std::to_string(w), std::to_string(h)});
-  return WindowSize() == sdlhost::Size{w, h};
+  return WindowSize() == host::sdl::Size{w, h};
 }
 
 std::string Desktop::Title() {
@@ -292,8 +292,8 @@ void Desktop::MouseToWindow(int wx, int wy) {
 }
 
 void Desktop::MouseToScreen(int x, int y) {
-  sdlhost::Size s = WindowSize();
-  sdlhost::Rect r = sdlhost::PlacePicture(s.w, s.h);
+  host::sdl::Size s = WindowSize();
+  host::sdl::Rect r = host::sdl::PlacePicture(s.w, s.h);
   MouseToWindow(ScreenToWindowX(r, x), ScreenToWindowY(r, y));
 }
 

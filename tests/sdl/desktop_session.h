@@ -75,12 +75,12 @@ class Desktop {
   bool Start(const std::filesystem::path& dir, const std::vector<std::string>& args,
              std::string& why, const Env& env = {});
   // Where the window is on the screen, and its size.
-  sdlhost::Rect WindowRect();
+  host::sdl::Rect WindowRect();
   // The whole X screen as it shows now (what a user sees, the window manager's part included).
   std::optional<util::PngImage> ScreenImage();
   const std::string& window() const { return window_; }
   std::string Title();
-  sdlhost::Size WindowSize();
+  host::sdl::Size WindowSize();
   bool Resize(int w, int h);
 
   // xdotool input into the window: key names as xdotool knows them ("Down", "Return").
@@ -117,11 +117,11 @@ class Desktop {
 };
 
 // The window place that shows screen pixel (sx, sy), for a picture placed at `r`.
-inline int ScreenToWindowX(const sdlhost::Rect& r, int sx) {
-  return r.x + static_cast<int>((2L * sx + 1) * r.w / (2 * sdlhost::kScreenWidth));
+inline int ScreenToWindowX(const host::sdl::Rect& r, int sx) {
+  return r.x + static_cast<int>((2L * sx + 1) * r.w / (2 * host::sdl::kScreenWidth));
 }
-inline int ScreenToWindowY(const sdlhost::Rect& r, int sy) {
-  return r.y + static_cast<int>((2L * sy + 1) * r.h / (2 * sdlhost::kScreenHeight));
+inline int ScreenToWindowY(const host::sdl::Rect& r, int sy) {
+  return r.y + static_cast<int>((2L * sy + 1) * r.h / (2 * host::sdl::kScreenHeight));
 }
 
 bool SamePicture(const util::PngImage& a, const util::PngImage& b);

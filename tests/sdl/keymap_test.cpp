@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-namespace sdlhost {
+namespace host::sdl {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -100,5 +100,5 @@ TEST(KeyMap, EveryKeyBreaksAsItMakesAndNoTwoKeysClash) {
 }
 
 }  // namespace
-}  // namespace sdlhost
+}  // namespace host::sdl
 #endif

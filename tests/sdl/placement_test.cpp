@@ -8,12 +8,12 @@
 
 #include "host/common/pacing.h"
 
-namespace sdlhost {
+namespace host::sdl {
 namespace {
 
-using hostcommon::AudioPlan;
-using hostcommon::AudioQueue;
-using hostcommon::Pacer;
+using host::common::AudioPlan;
+using host::common::AudioQueue;
+using host::common::Pacer;
 
 TEST(Placement, FourByThreeCentredWithBars) {
   struct Case {
@@ -218,7 +218,7 @@ TEST(AudioQueue, TheSwingOfTurnsCostsNothingAStandingSurplusIsDropped) {
 }
 
 TEST(SoundHistory, KeepsTheNewestInOrderAcrossTheRingsEnd) {
-  hostcommon::SoundHistory h(5);  // five stereo frames
+  host::common::SoundHistory h(5);  // five stereo frames
   auto add = [&](int first, int frames) {
     std::vector<int16_t> s;
     for (int f = first; f < first + frames; ++f) s.insert(s.end(), {int16_t(f), int16_t(-f)});
@@ -241,5 +241,5 @@ TEST(SoundHistory, KeepsTheNewestInOrderAcrossTheRingsEnd) {
 }
 
 }  // namespace
-}  // namespace sdlhost
+}  // namespace host::sdl
 #endif

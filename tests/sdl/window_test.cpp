@@ -141,7 +141,7 @@ TEST_F(DesktopTest, WindowShowsTheProgramsFramesAndEndsInOrder) {
   Desktop d(x_, scratch_.path());
   std::string why;
   ASSERT_TRUE(d.Start(dir.path(), {"--mute", "--scale", "1"}, why)) << why;
-  EXPECT_EQ(d.WindowSize(), (sdlhost::Size{640, 480}));
+  EXPECT_EQ(d.WindowSize(), (host::sdl::Size{640, 480}));
 
   std::optional<util::PngImage> shot;
   for (int tries = 0; tries < 3 && !shot; ++tries) shot = d.Screenshot();
@@ -289,7 +289,7 @@ TEST_F(DesktopTest, AltEnterTwiceWithoutAWindowManagerGivesBackTheWholePicture) 
   Desktop d(x_, scratch_.path());
   std::string why;
   ASSERT_TRUE(d.Start(dir.path(), {"--mute", "--scale", "1"}, why)) << why;
-  const sdlhost::Rect windowed = d.WindowRect();
+  const host::sdl::Rect windowed = d.WindowRect();
   ASSERT_EQ(windowed.w, 640);
   // Whether the screen shows lit rows from `top` to `bottom` (within 8) across the columns
   // x0..x1, waited for: titles fade and the menu comes when it comes on a busy machine, and
@@ -311,7 +311,7 @@ TEST_F(DesktopTest, AltEnterTwiceWithoutAWindowManagerGivesBackTheWholePicture) 
   };
   d.Key("alt+Return");
   settle([&] { return d.WindowRect().w == 1024; });
-  EXPECT_EQ(d.WindowRect(), (sdlhost::Rect{0, 0, 1024, 768}));
+  EXPECT_EQ(d.WindowRect(), (host::sdl::Rect{0, 0, 1024, 768}));
   // 1024x768 is 4:3: the picture fills it from the top row to the bottom one.
   EXPECT_TRUE(showsWhole(0, 1024, 0, 767));
 

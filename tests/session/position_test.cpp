@@ -27,13 +27,13 @@ using Feed = std::function<uint64_t(pc::Machine&, uint64_t, bool, bool&)>;
 
 // Runs the reader on the sample in-process with `script`, snapshots into `snaps`.
 void RunSample(const std::string& script, const fs::path& snaps, Feed feed) {
-  headless::Options o;
+  host::headless::Options o;
   o.dir = kSample;
-  o.script = headless::ParseScript(script);
+  o.script = host::headless::ParseScript(script);
   o.snapshots = snaps;
   o.feed = std::move(feed);
   FILE* null = std::fopen("/dev/null", "w");
-  headless::HeadlessHost host(std::move(o), null, stderr);
+  host::headless::HeadlessHost host(std::move(o), null, stderr);
   host.Prepare();
   const int status = host.Run(lumo::RunReader);
   std::fclose(null);

@@ -139,9 +139,9 @@ TEST(Replay, ALogCutAnywhereReplaysToThePictureItsRunShowedThere) {
     session::SessionPlayer player;
     player.Replay(cutLog, kSample);
     uint64_t frame = 0;
-    headless::Options o;
+    host::headless::Options o;
     o.dir = kSample;
-    o.script = headless::ParseScript("snap here.png\nclose\n");
+    o.script = host::headless::ParseScript("snap here.png\nclose\n");
     o.snapshots = dir.path();
     o.feed = [&](pc::Machine& m, uint64_t now, bool idle, bool& playing) {
       const uint64_t next = player.Service(m, now, idle, playing);
@@ -149,13 +149,13 @@ TEST(Replay, ALogCutAnywhereReplaysToThePictureItsRunShowedThere) {
       return next;
     };
     FILE* null = std::fopen("/dev/null", "w");
-    headless::HeadlessHost host(std::move(o), null, stderr);
+    host::headless::HeadlessHost host(std::move(o), null, stderr);
     host.Prepare();
     EXPECT_EQ(host.Run(lumo::RunReader), 0);
     std::fclose(null);
     ASSERT_GT(frame, 0u);
     EXPECT_EQ(ReadBytes(dir / "here.png"),
-              ReadBytes(dir / "first" / "frames" / headless::HeadlessHost::RecordName(frame)))
+              ReadBytes(dir / "first" / "frames" / host::headless::HeadlessHost::RecordName(frame)))
         << "frame " << frame;
   }
 }

@@ -13,7 +13,7 @@ Session::Session(std::filesystem::path dir, pc::MachineConfig config)
 }
 
 Session& Session::Do(const std::string& lines) {
-  for (auto& c : headless::ParseScript(lines).commands) steps_.emplace_back(c);
+  for (auto& c : host::headless::ParseScript(lines).commands) steps_.emplace_back(c);
   return *this;
 }
 
@@ -77,14 +77,14 @@ uint64_t Session::Service(pc::Machine& m, uint64_t now, bool idle) {
     if (auto* check = std::get_if<CheckFn>(&steps_[cursor_])) {
       (*check)(*this);
     } else {
-      const auto& c = std::get<headless::Command>(steps_[cursor_]);
+      const auto& c = std::get<host::headless::Command>(steps_[cursor_]);
       uint64_t next = UINT64_MAX;
       switch (player_.Run(m, c, now, idle, next)) {
-        case headless::ScriptPlayer::Result::Pending:
+        case host::headless::ScriptPlayer::Result::Pending:
           return next;
-        case headless::ScriptPlayer::Result::WaitExpired:
+        case host::headless::ScriptPlayer::Result::WaitExpired:
           throw std::runtime_error("wait: the program did not come to its input wait");
-        case headless::ScriptPlayer::Result::Done:
+        case host::headless::ScriptPlayer::Result::Done:
           break;
       }
       player_.Advance();

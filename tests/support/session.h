@@ -58,7 +58,7 @@ class Session : public pc::Host {
   bool WantsAudio() const override { return false; }  // nobody listens in a test
 
  private:
-  using Step = std::variant<headless::Command, CheckFn>;
+  using Step = std::variant<host::headless::Command, CheckFn>;
 
   std::filesystem::path dir_;
   pc::MachineConfig config_;
@@ -66,7 +66,7 @@ class Session : public pc::Host {
   pc::Frame frame_;
   std::vector<Step> steps_;
   size_t cursor_ = 0;
-  headless::ScriptPlayer player_;
+  host::headless::ScriptPlayer player_;
   uint64_t maxNs_ = 0;
   size_t mark_ = 0;
 };

@@ -6,11 +6,11 @@
 #include <set>
 #include <vector>
 
-namespace webhost {
+namespace host::web {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-Bytes Of(const hostcommon::ScanBytes& s) { return Bytes(s.begin(), s.end()); }
+Bytes Of(const host::common::ScanBytes& s) { return Bytes(s.begin(), s.end()); }
 
 TEST(DomKeys, SendTheBytesOfAnAtKeyboardByPhysicalKey) {
   struct Case {
@@ -33,7 +33,7 @@ TEST(DomKeys, SendTheBytesOfAnAtKeyboardByPhysicalKey) {
       {"PrintScreen", {0xE0, 0x2A, 0xE0, 0x37}, {0xE0, 0xB7, 0xE0, 0xAA}},
       {"Pause", {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, {}},
   };
-  const hostcommon::KeyCodes codes = WebKeyCodes();
+  const host::common::KeyCodes codes = WebKeyCodes();
   for (const Case& c : cases) {
     int key = KeyNumber(c.code);
     ASSERT_GT(key, 0) << c.code;
@@ -49,7 +49,7 @@ TEST(DomKeys, SendTheBytesOfAnAtKeyboardByPhysicalKey) {
 }
 
 TEST(DomKeys, NoTwoKeysSendTheSameBytes) {
-  const hostcommon::KeyCodes codes = WebKeyCodes();
+  const host::common::KeyCodes codes = WebKeyCodes();
   std::set<uint64_t> seen;
   for (int k = 1; k < codes.count; ++k) {
     uint64_t packed = 0;
@@ -78,4 +78,4 @@ TEST(CanvasToScreen, MapsTheShownSizeOntoTheScreenAndHoldsToItsEdges) {
 }
 
 }  // namespace
-}  // namespace webhost
+}  // namespace host::web

@@ -88,16 +88,16 @@ std::vector<Picture> Screens(const fs::path& dir) {
   std::string pattern = (fs::temp_directory_path() / "lumo-guide-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
   const fs::path shots = pattern;
-  headless::Options options;
+  host::headless::Options options;
   options.dir = dir;
-  options.script = headless::ParseScript(
+  options.script = host::headless::ParseScript(
       "wait\nsnap menu.png\nkey up\nwait\nkey enter\nwait\nsnap article.png\nkey esc\nwait\n"
       "key esc\n");
   options.snapshots = shots;
   options.snapshotsGiven = true;
   options.mouseDriver = false;
   options.strict = true;
-  headless::HeadlessHost host(std::move(options), stdout, stderr);
+  host::headless::HeadlessHost host(std::move(options), stdout, stderr);
   host.Prepare();
   if (host.Run(lumo::RunReader) != 0) throw std::runtime_error("the reader's run failed");
   std::vector<Picture> out;

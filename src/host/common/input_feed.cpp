@@ -5,7 +5,7 @@
 #include "pc/machine.h"
 #include "pc/scan_codes.h"
 
-namespace hostcommon {
+namespace host::common {
 
 using namespace pc::scan_code;
 
@@ -163,4 +163,4 @@ void InputFeed::FlushReleaseOf(pc::Machine& machine, int key, uint8_t button) {
   }
 }
 
-}  // namespace hostcommon
+}  // namespace host::common

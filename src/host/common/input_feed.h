@@ -10,7 +10,7 @@ namespace pc {
 class Machine;
 }
 
-namespace hostcommon {
+namespace host::common {
 
 // The scan code set 1 bytes of one key transition: at most six (Pause).
 struct ScanBytes {
@@ -118,4 +118,4 @@ class InputFeed {
   int x_ = 320, y_ = 175;
 };
 
-}  // namespace hostcommon
+}  // namespace host::common

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace hostcommon {
+namespace host::common {
 
 uint64_t Pacer::WallFor(uint64_t virt) const {
   if (virt >= virtAnchor_) return wallAnchor_ + (virt - virtAnchor_);
@@ -79,4 +79,4 @@ std::vector<int16_t> SoundHistory::Newest(size_t frames) const {
   return out;
 }
 
-}  // namespace hostcommon
+}  // namespace host::common

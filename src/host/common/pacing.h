@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace hostcommon {
+namespace host::common {
 
 // Ties the machine's virtual clock to the wall clock (both in nanoseconds). The machine runs
 // ahead of the wall clock only by sleeping it off; when it falls behind (a slow frame, the
@@ -109,4 +109,4 @@ class SoundHistory {
   size_t held_ = 0;  // frames
 };
 
-}  // namespace hostcommon
+}  // namespace host::common

@@ -17,7 +17,7 @@
 #include "util/png.h"
 #include "util/text.h"
 
-namespace headless {
+namespace host::headless {
 namespace fs = std::filesystem;
 namespace {
 
@@ -401,4 +401,4 @@ void HeadlessHost::Note(const std::string& text) {
   std::fprintf(err_, "lumo-headless: %s\n", util::EscapeControlBytes(text).c_str());
 }
 
-}  // namespace headless
+}  // namespace host::headless

@@ -20,7 +20,7 @@
 #include "util/atomic_file.h"
 #include "video/video_writer.h"
 
-namespace headless {
+namespace host::headless {
 
 // Exit statuses of lumo-headless besides the program's own exit code.
 inline constexpr int kExitInternal = 1;     // a fault of the runner itself
@@ -123,4 +123,4 @@ class HeadlessHost : public pc::Host {
   bool timeLimitHit_ = false;
 };
 
-}  // namespace headless
+}  // namespace host::headless

@@ -6,7 +6,7 @@
 
 #include "pc/scan_codes.h"
 
-namespace headless {
+namespace host::headless {
 namespace {
 
 using namespace pc::scan_code;
@@ -226,4 +226,4 @@ Script ParseScript(std::string_view text) {
   return script;
 }
 
-}  // namespace headless
+}  // namespace host::headless

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-namespace headless {
+namespace host::headless {
 
 // The bytes a keyboard sends for one key, scan code set 1.
 struct KeyCodes {
@@ -80,4 +80,4 @@ Script ParseScript(std::string_view text);
 // Whether `name` may be a snapshot: a plain file name ending in ".png".
 bool IsSnapshotName(std::string_view name);
 
-}  // namespace headless
+}  // namespace host::headless

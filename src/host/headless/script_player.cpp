@@ -1,6 +1,6 @@
 #include "host/headless/script_player.h"
 
-namespace headless {
+namespace host::headless {
 
 void ScriptPlayer::PushBytes(pc::Machine& m, const std::vector<uint8_t>& bytes) {
   for (uint8_t b : bytes) m.PushScanCode(b);
@@ -97,4 +97,4 @@ ScriptPlayer::Result ScriptPlayer::Run(pc::Machine& m, const Command& c, uint64_
   return Result::Done;
 }
 
-}  // namespace headless
+}  // namespace host::headless

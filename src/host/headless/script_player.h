@@ -7,7 +7,7 @@
 #include "host/headless/script.h"
 #include "pc/machine.h"
 
-namespace headless {
+namespace host::headless {
 
 inline constexpr uint64_t kKeyHoldNs = 50'000'000;        // a key or button press, press to release
 inline constexpr uint64_t kWaitLimitNs = 60'000'000'000;  // how long `wait` waits
@@ -42,4 +42,4 @@ class ScriptPlayer {
   uint8_t buttons_ = 0;
 };
 
-}  // namespace headless
+}  // namespace host::headless

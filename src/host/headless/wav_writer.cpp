@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace headless {
+namespace host::headless {
 namespace {
 
 constexpr uint32_t kHeaderBytes = 44;
@@ -77,4 +77,4 @@ void WavWriter::Finish() {
   out->Commit(false);
 }
 
-}  // namespace headless
+}  // namespace host::headless

@@ -10,7 +10,7 @@
 
 #include "util/atomic_file.h"
 
-namespace headless {
+namespace host::headless {
 
 class WavWriter {
  public:
@@ -40,4 +40,4 @@ class WavWriter {
   bool tooLong_ = false;
 };
 
-}  // namespace headless
+}  // namespace host::headless

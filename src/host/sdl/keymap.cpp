@@ -2,10 +2,10 @@
 
 #include "pc/scan_codes.h"
 
-namespace sdlhost {
+namespace host::sdl {
 namespace {
 
-using hostcommon::AtKey;
+using host::common::AtKey;
 using namespace pc::scan_code;
 constexpr auto Grey = [](uint8_t code) { return AtKey::Code(code, true); };
 
@@ -149,14 +149,14 @@ AtKey Lookup(SDL_Scancode key) {
 
 }  // namespace
 
-ScanBytes MakeBytes(SDL_Scancode key) { return hostcommon::MakeBytes(Lookup(key)); }
-ScanBytes BreakBytes(SDL_Scancode key) { return hostcommon::BreakBytes(Lookup(key)); }
-ScanBytes RepeatBytes(SDL_Scancode key) { return hostcommon::RepeatBytes(Lookup(key)); }
+ScanBytes MakeBytes(SDL_Scancode key) { return host::common::MakeBytes(Lookup(key)); }
+ScanBytes BreakBytes(SDL_Scancode key) { return host::common::BreakBytes(Lookup(key)); }
+ScanBytes RepeatBytes(SDL_Scancode key) { return host::common::RepeatBytes(Lookup(key)); }
 
-hostcommon::KeyCodes SdlKeyCodes() {
+host::common::KeyCodes SdlKeyCodes() {
   return {SDL_NUM_SCANCODES, [](int k) { return MakeBytes(static_cast<SDL_Scancode>(k)); },
           [](int k) { return BreakBytes(static_cast<SDL_Scancode>(k)); },
           [](int k) { return RepeatBytes(static_cast<SDL_Scancode>(k)); }};
 }
 
-}  // namespace sdlhost
+}  // namespace host::sdl

@@ -7,9 +7,9 @@
 
 #include "host/common/input_feed.h"
 
-namespace sdlhost {
+namespace host::sdl {
 
-using hostcommon::ScanBytes;
+using host::common::ScanBytes;
 
 // What a key sends when pressed; empty for a key an AT keyboard does not have.
 ScanBytes MakeBytes(SDL_Scancode key);
@@ -20,6 +20,6 @@ ScanBytes BreakBytes(SDL_Scancode key);
 ScanBytes RepeatBytes(SDL_Scancode key);
 
 // The table above for the input feed, by SDL's scan code numbers.
-hostcommon::KeyCodes SdlKeyCodes();
+host::common::KeyCodes SdlKeyCodes();
 
-}  // namespace sdlhost
+}  // namespace host::sdl

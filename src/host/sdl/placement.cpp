@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace sdlhost {
+namespace host::sdl {
 
 Rect PlacePicture(int outW, int outH) {
   if (outW <= 0 || outH <= 0) return {};
@@ -58,4 +58,4 @@ Size InitialWindowSize(std::optional<int> scale, int usableW, int usableH) {
   return {kBaseWidth * n, kBaseHeight * n};
 }
 
-}  // namespace sdlhost
+}  // namespace host::sdl

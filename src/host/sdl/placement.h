@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-namespace sdlhost {
+namespace host::sdl {
 
 // The screen the mouse driver and the program think in.
 inline constexpr int kScreenWidth = 640;
@@ -54,4 +54,4 @@ Size PrescaleSize(const Rect& picture, int nativeW, int nativeH);
 // A window never opens larger than the screen, nor off it.
 Size InitialWindowSize(std::optional<int> scale, int usableW, int usableH);
 
-}  // namespace sdlhost
+}  // namespace host::sdl

@@ -15,7 +15,7 @@
 
 #include "util/png.h"
 
-namespace sdlhost {
+namespace host::sdl {
 namespace {
 
 // Sound: the music comes 1 to 2 s ahead of the clock (AudioLeadNs) and the card takes it in
@@ -268,4 +268,4 @@ uint64_t SdlHost::Sync(uint64_t now, uint64_t until) {
   }
 }
 
-}  // namespace sdlhost
+}  // namespace host::sdl

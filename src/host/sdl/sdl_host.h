@@ -19,11 +19,11 @@
 #include "pc/machine.h"
 #include "video/video_writer.h"
 
-namespace sdlhost {
+namespace host::sdl {
 
-using hostcommon::AudioPlan;
-using hostcommon::AudioQueue;
-using hostcommon::Pacer;
+using host::common::AudioPlan;
+using host::common::AudioQueue;
+using host::common::Pacer;
 
 struct SdlOptions {
   std::string title = "lumo";
@@ -161,7 +161,7 @@ class SdlHost : public pc::Host {
   uint64_t lastPumpWall_ = 0;
   std::deque<SDL_Event> events_;
   uint64_t eventsWall_ = 0;  // when the latest of them was taken
-  hostcommon::InputFeed input_{SdlKeyCodes()};
+  host::common::InputFeed input_{SdlKeyCodes()};
   ScreenPoint mouse_{kScreenWidth / 2, kScreenHeight / 2, false};
   bool cursorShown_ = true;
   int nextScreenshot_ = 1;
@@ -169,9 +169,9 @@ class SdlHost : public pc::Host {
   bool recordingAsked_ = false;  // starts at the next frame, so that sound and picture align
   bool presented_ = false;       // a frame has come since the last Service
   // The latest music, which may run ahead of the clock: where a recording's sound begins.
-  hostcommon::SoundHistory soundHistory_{kSoundHistoryFrames};
+  host::common::SoundHistory soundHistory_{kSoundHistoryFrames};
   uint64_t soundRendered_ = 0;  // audio frames the machine has rendered (or passed over)
   uint64_t soundSkip_ = 0;      // frames still to come that lie before the recording's start
 };
 
-}  // namespace sdlhost
+}  // namespace host::sdl

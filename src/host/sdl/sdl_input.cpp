@@ -4,7 +4,7 @@
 #include "host/sdl/sdl_host.h"
 #include "pc/audio_clock.h"
 
-namespace sdlhost {
+namespace host::sdl {
 namespace {
 
 // Events are gathered at least this often while the machine runs.
@@ -240,4 +240,4 @@ void SdlHost::MouseAt(pc::Machine& machine, int wx, int wy, uint64_t now) {
   input_.MoveMouse(machine, mouse_.x, mouse_.y, now);
 }
 
-}  // namespace sdlhost
+}  // namespace host::sdl

@@ -5,7 +5,7 @@
 
 #include "host/sdl/sdl_host.h"
 
-namespace sdlhost {
+namespace host::sdl {
 namespace {
 
 constexpr int kBytesPerFrame = 4;  // stereo, 16 bits
@@ -39,4 +39,4 @@ void SdlHost::Audio(const int16_t* samples, size_t frames) {
   }
 }
 
-}  // namespace sdlhost
+}  // namespace host::sdl

@@ -7,7 +7,7 @@
 #include "host/sdl/sdl_host.h"
 #include "util/png.h"
 
-namespace sdlhost {
+namespace host::sdl {
 namespace {
 
 SDL_ScaleMode ModeFor(Filter f) {
@@ -154,4 +154,4 @@ void SdlHost::Screenshot() {
   }
 }
 
-}  // namespace sdlhost
+}  // namespace host::sdl

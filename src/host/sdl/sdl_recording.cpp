@@ -6,7 +6,7 @@
 #include "host/sdl/sdl_host.h"
 #include "pc/audio_clock.h"
 
-namespace sdlhost {
+namespace host::sdl {
 
 void SdlHost::ToggleRecording() {
   if (recording_ || recordingAsked_) {
@@ -108,4 +108,4 @@ void SdlHost::ShowTitle() {
   SDL_SetWindowTitle(window_, title.c_str());
 }
 
-}  // namespace sdlhost
+}  // namespace host::sdl

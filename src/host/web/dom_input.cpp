@@ -5,10 +5,10 @@
 
 #include "pc/scan_codes.h"
 
-namespace webhost {
+namespace host::web {
 namespace {
 
-using hostcommon::AtKey;
+using host::common::AtKey;
 using namespace pc::scan_code;
 
 struct Entry {
@@ -142,10 +142,10 @@ int KeyNumber(std::string_view code) {
   return 0;
 }
 
-hostcommon::KeyCodes WebKeyCodes() {
-  return {kCount, [](int k) { return hostcommon::MakeBytes(At(k)); },
-          [](int k) { return hostcommon::BreakBytes(At(k)); },
-          [](int k) { return hostcommon::RepeatBytes(At(k)); }};
+host::common::KeyCodes WebKeyCodes() {
+  return {kCount, [](int k) { return host::common::MakeBytes(At(k)); },
+          [](int k) { return host::common::BreakBytes(At(k)); },
+          [](int k) { return host::common::RepeatBytes(At(k)); }};
 }
 
 ScreenPoint CanvasToScreen(double x, double y, double w, double h) {
@@ -157,4 +157,4 @@ ScreenPoint CanvasToScreen(double x, double y, double w, double h) {
   return {map(x, w, 640), map(y, h, 350)};
 }
 
-}  // namespace webhost
+}  // namespace host::web

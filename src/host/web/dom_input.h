@@ -6,11 +6,11 @@
 
 #include "host/common/input_feed.h"
 
-namespace webhost {
+namespace host::web {
 
 // The key number the input feed knows `code` by; 0 for a key an AT keyboard does not have.
 int KeyNumber(std::string_view code);
-hostcommon::KeyCodes WebKeyCodes();
+host::common::KeyCodes WebKeyCodes();
 
 struct ScreenPoint {
   int x = 0, y = 0;
@@ -20,4 +20,4 @@ struct ScreenPoint {
 // outside it are held to its edge.
 ScreenPoint CanvasToScreen(double x, double y, double w, double h);
 
-}  // namespace webhost
+}  // namespace host::web

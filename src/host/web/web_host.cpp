@@ -46,7 +46,7 @@ EM_JS(void, page_ended, (int code, int closed), { Module.page.ended(code, !!clos
 
 }  // namespace
 
-namespace webhost {
+namespace host::web {
 
 WebHost::WebHost() : input_(WebKeyCodes()) {}
 
@@ -158,4 +158,4 @@ void WebHost::Ended(const pc::ProgramEnd& end) {
   page_ended(end.code, end.reason == pc::EndReason::Closed);
 }
 
-}  // namespace webhost
+}  // namespace host::web

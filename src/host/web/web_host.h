@@ -16,7 +16,7 @@
 #include "pc/host.h"
 #include "pc/machine.h"
 
-namespace webhost {
+namespace host::web {
 
 class WebHost : public pc::Host {
  public:
@@ -50,8 +50,8 @@ class WebHost : public pc::Host {
   bool TakeEvents(pc::Machine& machine, uint64_t now);
   uint64_t WallNow() const;
 
-  hostcommon::Pacer pacer_;
-  hostcommon::InputFeed input_;
+  host::common::Pacer pacer_;
+  host::common::InputFeed input_;
   uint64_t shownSerial_ = UINT64_MAX;
   // lumo-headless's `wait`: the program is idle with nothing pending, and a frame has shown it.
   std::optional<uint64_t> idleFrame_;
@@ -62,4 +62,4 @@ class WebHost : public pc::Host {
   bool playing_ = false;
 };
 
-}  // namespace webhost
+}  // namespace host::web

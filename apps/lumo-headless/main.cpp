@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
       std::optional<session::Position> at = session::ParseOpen(openAt);
       if (!at) {
         throw host::headless::UsageError("--open " + openAt +
-                                   ": not ITEM or ITEM:SPREAD (item 1-118, spread from 1)");
+                                         ": not ITEM or ITEM:SPREAD (item 1-118, spread from 1)");
       }
       sessionPlayer.Open(*at);
     }

@@ -31,7 +31,7 @@ std::string Utf8File(const fs::path& path) {
 // Every article's source the manifest names: those of the contents (with their menu lines) and
 // text entries of their own.
 std::vector<export_::ArticleSource> Sources(const authoring::Manifest& m,
-                                                std::optional<authoring::Contents>& contents) {
+                                            std::optional<authoring::Contents>& contents) {
   std::vector<export_::ArticleSource> out;
   for (const authoring::ManifestEntry& e : m.entries)
     if (e.convert == "text") {

@@ -183,8 +183,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<session::SessionPlayer> player;
   options.feed = [&](pc::Machine& m, uint64_t now, bool idle, bool& playing) {
     const uint64_t next = player->Service(m, now, idle, playing);
-    for (const std::string& note : player->TakeNotes())
-      cli::PrintError("lumo", note);
+    for (const std::string& note : player->TakeNotes()) cli::PrintError("lumo", note);
     return next;
   };
   options.onEarlyWake = [&](uint64_t at) { player->Wake(at); };
@@ -217,8 +216,7 @@ int main(int argc, char** argv) {
     resume = false;
     if (last) {
       player->Replay(*last, dir);
-      for (const std::string& note : player->TakeNotes())
-        cli::PrintError("lumo", note);
+      for (const std::string& note : player->TakeNotes()) cli::PrintError("lumo", note);
     } else if (carried) {
       player->Open(*carried);
     }
@@ -249,8 +247,7 @@ int main(int argc, char** argv) {
       player->Retire();
     else
       player->Finish();
-    for (const std::string& note : player->TakeNotes())
-      cli::PrintError("lumo", note);
+    for (const std::string& note : player->TakeNotes()) cli::PrintError("lumo", note);
     if (noConfig)
       cli::PrintError("lumo", dir + " has no lumo.cfg, the reader's settings; lumo-setup " + dir +
                                   " writes one");

@@ -42,7 +42,8 @@ pc::MachineConfig Config(bool mouse = false, bool music = false);
 // when the virtual time limit is reached (as lumo-headless's --max-seconds does).
 class ScriptHost : public pc::Host {
  public:
-  explicit ScriptHost(std::vector<host::headless::Command> script = {}, uint64_t limitNs = UINT64_MAX)
+  explicit ScriptHost(std::vector<host::headless::Command> script = {},
+                      uint64_t limitNs = UINT64_MAX)
       : script_(std::move(script)), limitNs_(limitNs) {}
 
   void Present(const pc::Frame&) override { ++frames; }

@@ -24,10 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::set<std::string> names;
   for (const export_::Article& a : m.articles) {
-    FUZZ_CHECK(!a.name.empty() && a.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") ==
-                                      std::string::npos,
-               "file name " + a.name);
-    FUZZ_CHECK(names.insert(a.name).second && a.name != "index" && a.name != "nav", "name " + a.name);
+    FUZZ_CHECK(
+        !a.name.empty() &&
+            a.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") == std::string::npos,
+        "file name " + a.name);
+    FUZZ_CHECK(names.insert(a.name).second && a.name != "index" && a.name != "nav",
+               "name " + a.name);
     const std::string markup = export_::ArticleMarkup(a);
     try {
       authoring::DecodeUtf8(markup, "markup");

@@ -68,10 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int plane = 0; plane < 4; ++plane) {
       const uint32_t byte = (o & ~3u) | static_cast<uint32_t>(plane);
       const uint8_t got = vga.Plane(plane)[o];
-      const int want = (o & 3) == 0 && byte < kWindow && expected[byte] >= 0 ? expected[byte]
-                                                                             : kUntouched;
-      FUZZ_CHECK(got == want,
-                 "plane " + std::to_string(plane) + " offset " + std::to_string(o));
+      const int want =
+          (o & 3) == 0 && byte < kWindow && expected[byte] >= 0 ? expected[byte] : kUntouched;
+      FUZZ_CHECK(got == want, "plane " + std::to_string(plane) + " offset " + std::to_string(o));
     }
   }
   return 0;

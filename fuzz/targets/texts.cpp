@@ -71,9 +71,9 @@ void Contents(std::span<const uint8_t> in) {
   FUZZ_CHECK(back.has_value(), "an index made from contents reads back");
   const std::string text = authoring::FormatContents(*back);
   try {
-    FUZZ_CHECK(authoring::IndexFromContents(authoring::ParseContents(text, "again"), "again") ==
-                   index,
-               "formatted contents give the index back\n" + text);
+    FUZZ_CHECK(
+        authoring::IndexFromContents(authoring::ParseContents(text, "again"), "again") == index,
+        "formatted contents give the index back\n" + text);
   } catch (const std::runtime_error& e) {
     fuzzing::Fail(std::string("formatted contents do not read back: ") + e.what() + "\n" + text);
   }
@@ -88,11 +88,12 @@ void Index(std::span<const uint8_t> in) {
   if (!c) return;
   const std::string text = authoring::FormatContents(*c);
   try {
-    FUZZ_CHECK(authoring::IndexFromContents(authoring::ParseContents(text, "back"), "back") == index,
-               "contents read from an index give it back\n" + text);
+    FUZZ_CHECK(
+        authoring::IndexFromContents(authoring::ParseContents(text, "back"), "back") == index,
+        "contents read from an index give it back\n" + text);
   } catch (const std::runtime_error& e) {
-    fuzzing::Fail(std::string("contents read from an index do not read back: ") + e.what() +
-                  "\n" + text);
+    fuzzing::Fail(std::string("contents read from an index do not read back: ") + e.what() + "\n" +
+                  text);
   }
 }
 

@@ -89,13 +89,16 @@ std::u32string DecodeUtf8(std::string_view text, const std::string& source) {
       throw TextError(source, line, column, "invalid UTF-8 byte " + std::to_string(b0) + kNotUtf8);
     }
     if (text.size() - i < static_cast<size_t>(length))
-      throw TextError(source, line, column, std::string("UTF-8 sequence cut off at the end of the text") + kNotUtf8);
+      throw TextError(source, line, column,
+                      std::string("UTF-8 sequence cut off at the end of the text") + kNotUtf8);
     for (int k = 1; k < length; ++k) {
       const auto b = static_cast<uint8_t>(text[i + k]);
-      if ((b & 0xC0) != 0x80) throw TextError(source, line, column, std::string("broken UTF-8 sequence") + kNotUtf8);
+      if ((b & 0xC0) != 0x80)
+        throw TextError(source, line, column, std::string("broken UTF-8 sequence") + kNotUtf8);
       c = (c << 6) | (b & 0x3F);
     }
-    if (c < least) throw TextError(source, line, column, std::string("overlong UTF-8 sequence") + kNotUtf8);
+    if (c < least)
+      throw TextError(source, line, column, std::string("overlong UTF-8 sequence") + kNotUtf8);
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
       throw TextError(source, line, column,
                       "UTF-8 sequence for no character (" + CharName(c) + ")" + kNotUtf8);

@@ -1,9 +1,9 @@
 #pragma once
 // Converters: each turns an editable source (a picture, a text, a font, a palette) into the
 // bytes of an issue entry while an issue is built. The manifest names a converter by its kind.
+#include <array>
 #include <cstdint>
 #include <filesystem>
-#include <array>
 #include <map>
 #include <optional>
 #include <stdexcept>

@@ -13,7 +13,8 @@ constexpr int kRecords = 118, kRowsPerPage = 17, kTextWidth = 38;
 std::vector<uint8_t> Picture(int width, int height, int (*colour)(int x, int y)) {
   std::vector<uint8_t> out(static_cast<size_t>(width) * height);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) out[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(colour(x, y));
+    for (int x = 0; x < width; ++x)
+      out[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(colour(x, y));
   return out;
 }
 
@@ -28,11 +29,16 @@ void PutField(std::vector<uint8_t>& out, const std::string& text) {
 
 std::vector<DemoArticle> DemoArticles() {
   return {
-      {"pomoc.txt", "How to read this issue", 30},  {"wstep.txt", "A word from the editors", 12},
-      {"dlugi.txt", "A long story", 400},           {"krotki.txt", "Ten lines", 10},
-      {"rowno.txt", "Exactly one page", 17},        {"dwie.txt", "Eighteen lines", 18},
-      {"trzy.txt", "Thirty-five lines", 35},        {"news.txt", "News", 60},
-      {"gry.txt", "Games", 80},                     {"muzyka.txt", "Music", 45},
+      {"pomoc.txt", "How to read this issue", 30},
+      {"wstep.txt", "A word from the editors", 12},
+      {"dlugi.txt", "A long story", 400},
+      {"krotki.txt", "Ten lines", 10},
+      {"rowno.txt", "Exactly one page", 17},
+      {"dwie.txt", "Eighteen lines", 18},
+      {"trzy.txt", "Thirty-five lines", 35},
+      {"news.txt", "News", 60},
+      {"gry.txt", "Games", 80},
+      {"muzyka.txt", "Music", 45},
       {"koniec.txt", "The last page", 20},
   };
 }
@@ -116,7 +122,8 @@ std::vector<uint8_t> DemoTitlePicture(int variant) {
   std::vector<uint8_t> raw(64768);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
-      int band = variant == 0 ? (x / 20 + y / 25) : ((x - 160) * (x - 160) + (y - 100) * (y - 100)) / 400;
+      int band =
+          variant == 0 ? (x / 20 + y / 25) : ((x - 160) * (x - 160) + (y - 100) * (y - 100)) / 400;
       raw[y * 320 + x] = static_cast<uint8_t>(16 + band % 64);
     }
   for (int e = 0; e < 256; ++e) {
@@ -137,7 +144,9 @@ std::vector<IssueEntry> DemoIssueEntries() {
   add("ega.pal", DemoPalette());
   std::vector<DemoArticle> articles = DemoArticles();
   add("artspis.dat", DemoIndex(articles));
-  add("logo.raw", Picture(640, 28, [](int x, int y) { return y < 2 || y > 24 ? 2 : 8 + (x / 40 + y / 9) % 8; }));
+  add("logo.raw", Picture(640, 28, [](int x, int y) {
+        return y < 2 || y > 24 ? 2 : 8 + (x / 40 + y / 9) % 8;
+      }));
   add("szp.raw", Picture(320, 221, [](int x, int y) {
         if (y == 220) return 0;
         return (x < 3 || x > 316 || y < 3 || y > 216) ? 10 : 3;

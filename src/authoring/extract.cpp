@@ -1,5 +1,4 @@
 #include "authoring/extract.h"
-#include "authoring/extract_plan.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -18,6 +17,7 @@
 
 #include "authoring/article_text.h"
 #include "authoring/contents.h"
+#include "authoring/extract_plan.h"
 #include "authoring/font.h"
 #include "authoring/issue_format.h"
 #include "authoring/packed.h"

@@ -32,7 +32,8 @@ bool ReadByFixedCounts(std::string_view name) {
 }
 
 std::optional<std::string> NotAnIssueFile(const std::vector<uint8_t>& file) {
-  if (file.size() < kHeaderWordsEnd) return "the file ends inside its MZ header: it is no issue file";
+  if (file.size() < kHeaderWordsEnd)
+    return "the file ends inside its MZ header: it is no issue file";
   if (!((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M')))
     return "the file does not begin with \"MZ\": it is no issue file";
   return std::nullopt;

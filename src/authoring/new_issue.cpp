@@ -40,7 +40,8 @@ constexpr const char* kPaletteText =
     " 48 162 178    # 14  teal\n"
     "255 255 255    # 15  mouse pointer\n";
 
-constexpr const char* kManifest = R"(# A new lumo issue: every entry of lumo.prg and the source it is made from, in directory order.
+constexpr const char* kManifest =
+    R"(# A new lumo issue: every entry of lumo.prg and the source it is made from, in directory order.
 # Paths are relative to this file. Build and read it:
 #   lumo-issue build . -o reader/lumo.prg
 #   lumo-issue convert module music/tune.score -o reader/happy.mod
@@ -149,7 +150,8 @@ std::string ContentsText() {
   return out;
 }
 
-constexpr const char* kScore = R"(# The issue's music: a short loop. lumo-issue convert module turns it into the module the
+constexpr const char* kScore =
+    R"(# The issue's music: a short loop. lumo-issue convert module turns it into the module the
 # music player loads ("happy.mod", beside lumo.prg). The format: the guide, docs/editing.md.
 title new issue
 tempo 125
@@ -188,8 +190,7 @@ struct Picture {
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) pixels[static_cast<size_t>(y) * width + x] = colour;
   }
-  void Label(int x, int y, std::string_view text, uint8_t colour,
-             std::span<const uint8_t> font) {
+  void Label(int x, int y, std::string_view text, uint8_t colour, std::span<const uint8_t> font) {
     DrawLabel(pixels, width, x, y, text, colour, font);
   }
 };
@@ -249,8 +250,7 @@ std::vector<ExtractedFile> NewIssueFiles() {
   Picture logo(640, 28, 3);
   logo.Fill(0, 25, 640, 27, 10);
   logo.Label(8, 7, "LUMO", 7, font);
-  logo.Label(56, 7, "logo.raw: 640x28, the strip across the top (row 27 is never shown)", 11,
-             font);
+  logo.Label(56, 7, "logo.raw: 640x28, the strip across the top (row 27 is never shown)", 11, font);
 
   Picture dol(640, 100, 3);
   Bevel(dol, 0, 0, 640, 100);
@@ -282,8 +282,7 @@ std::vector<ExtractedFile> NewIssueFiles() {
 
   std::vector<ExtractedFile> files = {
       {kManifestName, {kManifest, kManifest + std::string_view(kManifest).size()}},
-      {"art/palette.txt",
-       {kPaletteText, kPaletteText + std::string_view(kPaletteText).size()}},
+      {"art/palette.txt", {kPaletteText, kPaletteText + std::string_view(kPaletteText).size()}},
       {"art/logo.png", Png(logo, palette)},
       {"art/dol.png", Png(dol, palette)},
       {"art/szp.png", Png(szp, palette)},

@@ -93,11 +93,19 @@ void SetStartAddress(Program& p, uint16_t offset) {
   WriteIndexed(p, kCrtcIndex, crtc::kStartAddressLow, offset & 0xFF);
 }
 
-void SetWriteMode(Program& p, uint8_t mode) { WriteIndexed(p, kGraphicsIndex, gc::kMode, mode & gc::kModeWrite); }
+void SetWriteMode(Program& p, uint8_t mode) {
+  WriteIndexed(p, kGraphicsIndex, gc::kMode, mode & gc::kModeWrite);
+}
 void SetBitMask(Program& p, uint8_t mask) { WriteIndexed(p, kGraphicsIndex, gc::kBitMask, mask); }
-void SetSetReset(Program& p, uint8_t colour) { WriteIndexed(p, kGraphicsIndex, gc::kSetReset, colour); }
-void SetEnableSetReset(Program& p, uint8_t planes) { WriteIndexed(p, kGraphicsIndex, gc::kEnableSetReset, planes); }
-void SetMapMask(Program& p, uint8_t planes) { WriteIndexed(p, kSequencerIndex, seq::kMapMask, planes); }
+void SetSetReset(Program& p, uint8_t colour) {
+  WriteIndexed(p, kGraphicsIndex, gc::kSetReset, colour);
+}
+void SetEnableSetReset(Program& p, uint8_t planes) {
+  WriteIndexed(p, kGraphicsIndex, gc::kEnableSetReset, planes);
+}
+void SetMapMask(Program& p, uint8_t planes) {
+  WriteIndexed(p, kSequencerIndex, seq::kMapMask, planes);
+}
 
 void WriteVideo(Program& p, uint16_t offset, uint8_t value) {
   p.m.VideoRead(offset);  // loads the latches with what is there

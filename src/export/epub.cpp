@@ -64,14 +64,14 @@ std::string NavPage(const IssueModel& m) {
       items += "<li><a href=\"" + a.name + ".xhtml\">" + Escape(a.title) +
                (a.author.empty() ? "" : " – " + Escape(a.author)) + "</a></li>\n";
     }
-    if (!items.empty()) body += "<li><span>" + Escape(s.name) + "</span>\n<ol>\n" + items + "</ol>\n</li>\n";
+    if (!items.empty())
+      body += "<li><span>" + Escape(s.name) + "</span>\n<ol>\n" + items + "</ol>\n</li>\n";
   }
   body += "</ol>\n</nav>\n";
   std::string page = XmlPage(m.title, body);
   // The navigation document's own attribute lives in the EPUB namespace.
   const std::string html = "<html xmlns=\"http://www.w3.org/1999/xhtml\"";
-  page.replace(page.find(html), html.size(),
-               html + " xmlns:epub=\"http://www.idpf.org/2007/ops\"");
+  page.replace(page.find(html), html.size(), html + " xmlns:epub=\"http://www.idpf.org/2007/ops\"");
   return page;
 }
 
@@ -79,7 +79,9 @@ std::string Package(const IssueModel& m, const Picture* cover) {
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
-      "unique-identifier=\"issue\" xml:lang=\"" + Escape(m.language) + "\">\n"
+      "unique-identifier=\"issue\" xml:lang=\"" +
+      Escape(m.language) +
+      "\">\n"
       "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
       "<dc:identifier id=\"issue\">" +
       Uuid(m.sha256) + "</dc:identifier>\n<dc:title>" + Escape(m.title) +
@@ -87,8 +89,10 @@ std::string Package(const IssueModel& m, const Picture* cover) {
   for (const std::string& editor : m.editors)
     out += "<dc:creator>" + Escape(editor) + "</dc:creator>\n";
   if (!m.date.empty()) out += "<dc:date>" + Escape(m.date) + "</dc:date>\n";
-  out += "<dc:source>sha256:" + HexDigest(m.sha256) + "</dc:source>\n"
-         "<meta property=\"dcterms:modified\">" + std::string(kModified) + "</meta>\n";
+  out += "<dc:source>sha256:" + HexDigest(m.sha256) +
+         "</dc:source>\n"
+         "<meta property=\"dcterms:modified\">" +
+         std::string(kModified) + "</meta>\n";
   if (cover) out += "<meta name=\"cover\" content=\"cover-image\"/>\n";
   out +=
       "</metadata>\n<manifest>\n"
@@ -96,9 +100,10 @@ std::string Package(const IssueModel& m, const Picture* cover) {
       "properties=\"nav\"/>\n"
       "<item id=\"style\" href=\"style.css\" media-type=\"text/css\"/>\n";
   if (cover)
-    out += "<item id=\"cover\" href=\"cover.xhtml\" media-type=\"application/xhtml+xml\"/>\n"
-           "<item id=\"cover-image\" href=\"" + cover->fileName +
-           "\" media-type=\"image/png\" properties=\"cover-image\"/>\n";
+    out +=
+        "<item id=\"cover\" href=\"cover.xhtml\" media-type=\"application/xhtml+xml\"/>\n"
+        "<item id=\"cover-image\" href=\"" +
+        cover->fileName + "\" media-type=\"image/png\" properties=\"cover-image\"/>\n";
   for (const Article& a : m.articles)
     out += "<item id=\"a-" + a.name + "\" href=\"" + a.name +
            ".xhtml\" media-type=\"application/xhtml+xml\"/>\n";
@@ -183,7 +188,7 @@ std::optional<std::vector<uint8_t>> EpubBook(const IssueModel& m) {
   // Its navigation document must list a chapter, and every article is one.
   if (m.articles.empty()) return std::nullopt;
   // The issue's own title picture, else the magazine's cover.
-  const Picture* cover = m.titles[1].Present() ? &m.titles[1]
+  const Picture* cover = m.titles[1].Present()   ? &m.titles[1]
                          : m.titles[0].Present() ? &m.titles[0]
                                                  : nullptr;
   Zip zip;
@@ -199,8 +204,8 @@ std::optional<std::vector<uint8_t>> EpubBook(const IssueModel& m) {
                                  "\" alt=\"title picture\"/></p>\n"));
   }
   for (const Article& a : m.articles)
-    zip.Add("EPUB/" + a.name + ".xhtml", XmlPage(a.title, "<section>\n" + ArticleMarkup(a) +
-                                                              "</section>\n"));
+    zip.Add("EPUB/" + a.name + ".xhtml",
+            XmlPage(a.title, "<section>\n" + ArticleMarkup(a) + "</section>\n"));
   return zip.Finish();
 }
 

@@ -53,10 +53,10 @@ std::string SafeStem(std::string_view entry) {
 
 // The standard 16 colours, for an issue without a usable palette.
 authoring::Palette16 DefaultPalette() {
-  static constexpr uint8_t kEga[16][3] = {
-      {0, 0, 0},   {0, 0, 42},  {0, 42, 0},  {0, 42, 42},  {42, 0, 0},  {42, 0, 42},
-      {42, 21, 0}, {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+  static constexpr uint8_t kEga[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                          {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                          {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                          {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
   authoring::Palette16 p{};
   for (int i = 0; i < 16; ++i)
     for (int c = 0; c < 3; ++c) p[3 * i + c] = kEga[i][c];
@@ -124,8 +124,9 @@ class ModelReader {
       if (auto read = authoring::PaletteFromEntry(*bytes))
         p = *read;
       else
-        Skip("the issue's colours (standard ones instead): ega.pal is not 48 bytes of 6-bit "
-             "values");
+        Skip(
+            "the issue's colours (standard ones instead): ega.pal is not 48 bytes of 6-bit "
+            "values");
     }
     // As the reader shows them: colour 1, the text, is fixed; colour 0 shows colour 3.
     p[3] = 48, p[4] = 48, p[5] = 55;
@@ -187,10 +188,9 @@ class ModelReader {
     }
     if (auto dzial = Raw("dzial.raw", "the section pictures", 6 * 16000)) {
       for (int i = 0; i < 6; ++i)
-        m_.sectionPictures[i] =
-            Indexed("dzial-" + std::to_string(i + 1) + ".png", 320, 50, shown(50),
-                    std::vector<uint8_t>(dzial->begin() + 16000 * i,
-                                         dzial->begin() + 16000 * (i + 1)));
+        m_.sectionPictures[i] = Indexed(
+            "dzial-" + std::to_string(i + 1) + ".png", 320, 50, shown(50),
+            std::vector<uint8_t>(dzial->begin() + 16000 * i, dzial->begin() + 16000 * (i + 1)));
     }
   }
 

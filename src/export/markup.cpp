@@ -23,10 +23,18 @@ std::string Escape(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
       default:
         // XML has no place for control characters; none is text.
         out += (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F ? ' ' : c;
@@ -89,10 +97,18 @@ std::string ArticleMarkup(const Article& a) {
         if (!repeat || b.lines.size() > 1) out += "<h2>" + lines(repeat ? 1 : 0) + "</h2>\n";
         break;
       }
-      case TextBlock::Kind::Paragraph: out += "<p>" + lines(0) + "</p>\n"; break;
-      case TextBlock::Kind::ListItem: out += "<li>" + lines(0) + "</li>\n"; break;
-      case TextBlock::Kind::Preformatted: out += "<pre>" + lines(0) + "</pre>\n"; break;
-      case TextBlock::Kind::Rule: out += "<hr/>\n"; break;
+      case TextBlock::Kind::Paragraph:
+        out += "<p>" + lines(0) + "</p>\n";
+        break;
+      case TextBlock::Kind::ListItem:
+        out += "<li>" + lines(0) + "</li>\n";
+        break;
+      case TextBlock::Kind::Preformatted:
+        out += "<pre>" + lines(0) + "</pre>\n";
+        break;
+      case TextBlock::Kind::Rule:
+        out += "<hr/>\n";
+        break;
     }
   }
   if (list) out += "</ul>\n";

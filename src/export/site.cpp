@@ -16,10 +16,18 @@ std::string Stylesheet(const IssueModel& m) {
   const Colours& c = m.colours;
   std::string css =
       ":root {\n"
-      "  --screen: " + CssColour(c.screen) + ";\n"
-      "  --page: " + CssColour(c.page) + ";\n"
-      "  --text: " + CssColour(c.text) + ";\n"
-      "  --highlight: " + CssColour(c.highlight) + ";\n"
+      "  --screen: " +
+      CssColour(c.screen) +
+      ";\n"
+      "  --page: " +
+      CssColour(c.page) +
+      ";\n"
+      "  --text: " +
+      CssColour(c.text) +
+      ";\n"
+      "  --highlight: " +
+      CssColour(c.highlight) +
+      ";\n"
       "}\n"
       "html { background: var(--screen); color: var(--text); }\n"
       "body {\n"
@@ -74,7 +82,9 @@ std::string Stylesheet(const IssueModel& m) {
         "@media screen and (min-width: 40rem) {\n"
         "  .page {\n"
         "    border-style: solid; border-width: 25px 16px 16px;\n"
-        "    border-image: url(" + m.frame.fileName + ") 9 8 6 / 25px 16px 16px stretch;\n"
+        "    border-image: url(" +
+        m.frame.fileName +
+        ") 9 8 6 / 25px 16px 16px stretch;\n"
         "  }\n"
         "  .page > h2.picture { margin: calc(-1rem - 25px) calc(-1rem - 16px) 1rem; }\n"
         "}\n";
@@ -92,8 +102,7 @@ std::string Stylesheet(const IssueModel& m) {
 
 std::string Img(const Picture& p, std::string_view alt) {
   return "<img src=\"" + p.fileName + "\" alt=\"" + Escape(alt) + "\" width=\"" +
-         std::to_string(2 * p.width) + "\" height=\"" + std::to_string(2 * p.shownHeight) +
-         "\"/>";
+         std::to_string(2 * p.width) + "\" height=\"" + std::to_string(2 * p.shownHeight) + "\"/>";
 }
 
 std::string SectionId(const Section& s) { return "dzial-" + std::to_string(s.page + 1); }
@@ -156,8 +165,8 @@ std::string ArticlePage(const IssueModel& m, size_t i) {
            Escape(m.articles[i + 1].title) + " →</a>\n";
   nav += "</nav>\n";
   std::string out = PageStart(a.title + " – " + m.title, "style.css");
-  out += nav + "<main>\n<article class=\"page\">\n" + ArticleMarkup(a) + "</article>\n</main>\n" +
-         nav;
+  out +=
+      nav + "<main>\n<article class=\"page\">\n" + ArticleMarkup(a) + "</article>\n</main>\n" + nav;
   out += kPageEnd;
   return out;
 }

@@ -1,11 +1,12 @@
 // The font as a TrueType font: every set pixel of a glyph a square of the outline, so
 // that at whole multiples of its pixel size it is drawn as sharp as the reader draws it.
+#include "export/web_font.h"
+
 #include <algorithm>
 #include <map>
 #include <string>
 
 #include "authoring/codepage852.h"
-#include "export/web_font.h"
 
 namespace export_ {
 namespace {
@@ -93,7 +94,7 @@ std::vector<uint8_t> Glyph(const std::vector<Rect>& rects) {
   g.U16(static_cast<int>(rects.size()));
   for (int v : {x0, y0, x1, y1}) g.U16(v);
   for (size_t i = 0; i < rects.size(); ++i) g.U16(static_cast<int>(4 * i + 3));
-  g.U16(0);  // no instructions
+  g.U16(0);                                               // no instructions
   for (size_t i = 0; i < 4 * rects.size(); ++i) g.U8(1);  // on the curve, two-byte deltas
   // Clockwise: up the left side, along the top, down the right side.
   std::vector<std::pair<int, int>> points;
@@ -131,9 +132,9 @@ std::vector<uint8_t> BitmapFontTtf(std::span<const uint8_t> font, std::string_vi
   for (int b = 0x20; b < 0x100; ++b)
     if (b != 0x7F) map.push_back({authoring::FromCp852(static_cast<uint8_t>(b)), b});
   std::sort(map.begin(), map.end());
-  map.erase(std::unique(map.begin(), map.end(),
-                        [](auto& a, auto& b) { return a.first == b.first; }),
-            map.end());
+  map.erase(
+      std::unique(map.begin(), map.end(), [](auto& a, auto& b) { return a.first == b.first; }),
+      map.end());
   const int glyphs = static_cast<int>(map.size()) + 1;
 
   Bytes glyf, loca;
@@ -213,7 +214,8 @@ std::vector<uint8_t> BitmapFontTtf(std::span<const uint8_t> font, std::string_vi
     t.U16(0xFFFF), t.U16(0);
     for (auto [c, b] : map) t.U16(static_cast<int>(c));
     t.U16(0xFFFF);
-    for (size_t g = 0; g < map.size(); ++g) t.U16(static_cast<int>(g + 1) - static_cast<int>(map[g].first));
+    for (size_t g = 0; g < map.size(); ++g)
+      t.U16(static_cast<int>(g + 1) - static_cast<int>(map[g].first));
     t.U16(1);
     t.Zeros(2 * segments);
     tables["cmap"] = t.data();
@@ -256,7 +258,8 @@ std::vector<uint8_t> BitmapFontTtf(std::span<const uint8_t> font, std::string_vi
   size_t at = 12 + 16 * tables.size();
   for (const auto& [tag, t] : tables) {  // a std::map keeps the tags in the order required
     out.Tag(tag.c_str());
-    out.U32(Checksum(t)), out.U32(static_cast<uint32_t>(at)), out.U32(static_cast<uint32_t>(t.size()));
+    out.U32(Checksum(t)), out.U32(static_cast<uint32_t>(at)),
+        out.U32(static_cast<uint32_t>(t.size()));
     at += (t.size() + 3) / 4 * 4;
   }
   size_t headAt = 0;
@@ -266,7 +269,8 @@ std::vector<uint8_t> BitmapFontTtf(std::span<const uint8_t> font, std::string_vi
     out.Pad();
   }
   const uint32_t adjust = 0xB1B0AFBA - Checksum(out.data());
-  for (int i = 0; i < 4; ++i) out.data()[headAt + 8 + i] = static_cast<uint8_t>(adjust >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i)
+    out.data()[headAt + 8 + i] = static_cast<uint8_t>(adjust >> (24 - 8 * i));
   return out.data();
 }
 

@@ -7,7 +7,6 @@
 namespace lumo {
 namespace {
 
-
 // Memory line 350: the end of MainArea, where a pointer row continues in BottomPanel.
 constexpr uint16_t kMainAreaEnd = MainArea + MainAreaLines * MemoryLineBytes;
 

@@ -17,7 +17,7 @@ struct Issue {
   std::string title;                // library.toml's, else the folder's name
   std::string number, date;         // library.toml's; empty: not given
   std::vector<std::string> faults;  // what verify finds; any fault makes the issue damaged
-  export_::IssueModel model;    // what could be read of it
+  export_::IssueModel model;        // what could be read of it
   bool Damaged() const { return !faults.empty(); }
 };
 

@@ -19,7 +19,9 @@ struct Frame {
     height = h;
     rgb.assign(static_cast<size_t>(w) * h * 3, 0);
   }
-  const uint8_t* Pixel(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+  const uint8_t* Pixel(int x, int y) const {
+    return &rgb[(static_cast<size_t>(y) * width + x) * 3];
+  }
 };
 
 }  // namespace pc

@@ -262,7 +262,7 @@ class Machine {
   bool interruptsEnabled_ = true;
   bool irqCheck_ = false;  // a keyboard byte is due: the interrupt points try to deliver it
   bool inputSinceIdle_ = false;
-  bool idling_ = false;  // inside the idle point, waiting for input
+  bool idling_ = false;        // inside the idle point, waiting for input
   bool timedService_ = false;  // in the Service call for the host's own time
   bool quitRequested_ = false;
   bool quitDelivered_ = false;

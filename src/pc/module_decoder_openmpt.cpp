@@ -1,6 +1,6 @@
-#include <libopenmpt/libopenmpt.hpp>
 #include <cmath>
 #include <cstring>
+#include <libopenmpt/libopenmpt.hpp>
 #include <map>
 #include <ostream>
 #include <streambuf>
@@ -29,8 +29,7 @@ class OpenmptDecoder : public ModuleDecoder {
   void Apply(const MusicSettings& s) override {
     module_.set_render_param(openmpt::module::RENDER_MASTERGAIN_MILLIBEL,
                              VolumeMillibel(s.volumePercent));
-    module_.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT,
-                             s.separationPercent);
+    module_.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT, s.separationPercent);
     module_.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, s.filterTaps);
     module_.set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, s.ramping);
     module_.ctl_set_boolean("render.resampler.emulate_amiga", s.amiga);

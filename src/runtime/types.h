@@ -23,5 +23,4 @@ static_assert(sizeof(CountedString<12>) == 13);
 static_assert(sizeof(CountedString<38>) == 39);
 static_assert(sizeof(CountedString<255>) == 256);
 
-
 }  // namespace lumo

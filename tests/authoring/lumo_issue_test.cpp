@@ -109,7 +109,8 @@ TEST(Manifest, BuildErrorsNameTheEntry) {
   } cases[] = {
       {"[[entry]]\nname = \"a.dat\"\nfile = \"a.bin\"\n[[entry]]\nname = \"b.dat\"\nfile = "
        "\"b.bin\"\n",
-       "m.toml:4: entry 1 \"b.dat\": file \"" + (dir / "b.bin").string() + "\" is missing; did you mean a.bin?"},
+       "m.toml:4: entry 1 \"b.dat\": file \"" + (dir / "b.bin").string() +
+           "\" is missing; did you mean a.bin?"},
       {"[[entry]]\nname = \"x.dat\"\nsource = \"a.bin\"\nconvert = \"no-such-kind\"\n",
        "entry 0 \"x.dat\": no converter of kind \"no-such-kind\""},
       {"stub = \"a.bin\"\n[[entry]]\nname = \"a.dat\"\nfile = \"a.bin\"\n",

@@ -29,11 +29,21 @@ std::string Shape(const std::vector<TextBlock>& blocks) {
   for (const TextBlock& b : blocks) {
     if (!out.empty()) out += " / ";
     switch (b.kind) {
-      case TextBlock::Kind::Heading: out += "H:"; break;
-      case TextBlock::Kind::Paragraph: out += "P:"; break;
-      case TextBlock::Kind::ListItem: out += std::string(1, b.marker) + ":"; break;
-      case TextBlock::Kind::Preformatted: out += "K:"; break;
-      case TextBlock::Kind::Rule: out += "R:"; break;
+      case TextBlock::Kind::Heading:
+        out += "H:";
+        break;
+      case TextBlock::Kind::Paragraph:
+        out += "P:";
+        break;
+      case TextBlock::Kind::ListItem:
+        out += std::string(1, b.marker) + ":";
+        break;
+      case TextBlock::Kind::Preformatted:
+        out += "K:";
+        break;
+      case TextBlock::Kind::Rule:
+        out += "R:";
+        break;
     }
     for (size_t k = 0; k < b.lines.size(); ++k) out += (k ? "|" : "") + b.lines[k];
   }
@@ -51,14 +61,16 @@ TEST(ArticleBlocks, LinesReadBackAsTheTextTheyWereWrappedFrom) {
        {"                Tytuł", "", "Ala ma kota, a kot ma Alę. To jest", "dość długi akapit."},
        "H:Tytuł / P:Ala ma kota, a kot ma Alę. To jest dość długi akapit."},
       {"a line that ended before it had to is a line break",
-       {"Do zobaczenia!", "Redakcja"}, "P:Do zobaczenia!|Redakcja"},
+       {"Do zobaczenia!", "Redakcja"},
+       "P:Do zobaczenia!|Redakcja"},
       {"a one-letter word moves down with the next word: no early end",
        {"Wszystko, co chcielibyście wiedzieć o", "w dodatku tanim sprzęcie."},
        "P:Wszystko, co chcielibyście wiedzieć o w dodatku tanim sprzęcie."},
       {"a word hyphenated at the line end is joined again",
        {"Tu mamy bardzo długie słowo: progra-", "mowanie i dalej."},
        "P:Tu mamy bardzo długie słowo: programowanie i dalej."},
-      {"so is a word in capitals", {"Na ekranie tytułowym wpiszcie PALI-", "WODÓR, a potem..."},
+      {"so is a word in capitals",
+       {"Na ekranie tytułowym wpiszcie PALI-", "WODÓR, a potem..."},
        "P:Na ekranie tytułowym wpiszcie PALIWODÓR, a potem..."},
       {"a hyphen before a capital stays",
        {"Zespół grał długo i głośno w Bielsku-", "Białej, aż do rana."},
@@ -72,7 +84,9 @@ TEST(ArticleBlocks, LinesReadBackAsTheTextTheyWereWrappedFrom) {
       {"a dash and text flowing on at the left edge is dialogue",
        {"- Tak - powiedział Jan i poszedł sobie", "do domu."},
        "P:- Tak - powiedział Jan i poszedł sobie do domu."},
-      {"so is a dash and a line alone", {"- Dokąd?", "", "- Do domu."}, "P:- Dokąd? / P:- Do domu."},
+      {"so is a dash and a line alone",
+       {"- Dokąd?", "", "- Do domu."},
+       "P:- Dokąd? / P:- Do domu."},
       {"and every dash line of a run where one flows on",
        {"- Znowu cała noc przy komputerze! Co", "ty tam robisz?", "- Piszę program."},
        "P:- Znowu cała noc przy komputerze! Co ty tam robisz? / P:- Piszę program."},
@@ -82,9 +96,11 @@ TEST(ArticleBlocks, LinesReadBackAsTheTextTheyWereWrappedFrom) {
        "R:-------------------------------------- / P:SPRZEDAM monitor kolorowy 14 cali, lekko "
        "przypalony. / R:--------------------------------------"},
       {"columns lined up are kept",
-       {"Kopalnia     SZYSZKA", "Fabryka      KANAPKA"}, "K:Kopalnia     SZYSZKA|Fabryka      KANAPKA"},
+       {"Kopalnia     SZYSZKA", "Fabryka      KANAPKA"},
+       "K:Kopalnia     SZYSZKA|Fabryka      KANAPKA"},
       {"code, its lines ending early and indented, is kept",
-       {"begin", "  Port[$3C8] := 0;", "end;"}, "K:begin|  Port[$3C8] := 0;|end;"},
+       {"begin", "  Port[$3C8] := 0;", "end;"},
+       "K:begin|  Port[$3C8] := 0;|end;"},
       {"justified text: its spaces squeezed",
        {"To    jest   tekst  wyrównany  do  obu", "brzegów."},
        "P:To jest tekst wyrównany do obu brzegów."},
@@ -114,7 +130,10 @@ TEST(ArticleBlocks, LinesReadBackAsTheTextTheyWereWrappedFrom) {
 
 TEST(ArticleBlocks, ShortLastLineAndControlBytes) {
   // The reader takes 38 characters of every 40 bytes; what CR LF there should be is not looked at.
-  std::vector<uint8_t> bytes = Article({"Dzwonek\x07" "dzwoni.", ""});
+  std::vector<uint8_t> bytes =
+      Article({"Dzwonek\x07"
+               "dzwoni.",
+               ""});
   bytes.resize(bytes.size() - 38);  // the last line is empty, without its padding
   bytes.insert(bytes.end(), {'K', 'o', 'n', 'i', 'e', 'c', 0});
   int control = 0;

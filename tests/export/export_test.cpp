@@ -1,4 +1,6 @@
 // lumo-issue export, run from outside on the sample issue and on broken issues made in code.
+#include "export/export.h"
+
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -20,7 +22,6 @@
 #include "authoring/issue_format.h"
 #include "authoring/issue_writer.h"
 #include "authoring/manifest.h"
-#include "export/export.h"
 #include "support/support.h"
 
 namespace {
@@ -46,7 +47,8 @@ std::vector<std::string> Words(std::string_view utf8) {
   std::string word;
   for (char32_t c : authoring::DecodeUtf8(utf8, "words")) {
     const bool letter = (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') ||
-                        (c >= U'A' && c <= U'Z') || (c >= 0xC0 && c < 0x2000 && c != 0xD7 && c != 0xF7);
+                        (c >= U'A' && c <= U'Z') ||
+                        (c >= 0xC0 && c < 0x2000 && c != 0xD7 && c != 0xF7);
     if (letter) {
       authoring::AppendUtf8(word, c);
     } else if (!word.empty()) {
@@ -141,11 +143,11 @@ class SampleExport : public testing::Test {
     delete dir_;
   }
   static testing_support::CommandResult Export(const fs::path& to) {
-    return RunTool("lumo-issue",
-                   {"export", SampleIssue().string(), "--html", (to / "html").string(), "--text",
-                    (to / "text").string(), "--epub", (to / "issue.epub").string(), "--contents",
-                    (fs::path(LUMO_SOURCE_DIR) / "sample" / "contents.toml").string(), "--title",
-                    "Lumo"});
+    return RunTool(
+        "lumo-issue",
+        {"export", SampleIssue().string(), "--html", (to / "html").string(), "--text",
+         (to / "text").string(), "--epub", (to / "issue.epub").string(), "--contents",
+         (fs::path(LUMO_SOURCE_DIR) / "sample" / "contents.toml").string(), "--title", "Lumo"});
   }
   static fs::path Out() { return dir_->path() / "out"; }
 
@@ -186,7 +188,8 @@ TEST_F(SampleExport, EveryArticleHasItsTitleAuthorAndTheWordsExtractGives) {
     EXPECT_EQ(Words(text.substr(a.title.size() + a.author.size() + 2)), words) << "text";
     EXPECT_NE(index.find(a.title + " – " + a.author + " (" + stem + ".txt)"), std::string::npos);
 
-    const std::string chapter = book.count("EPUB/" + stem + ".xhtml") ? book.at("EPUB/" + stem + ".xhtml") : "";
+    const std::string chapter =
+        book.count("EPUB/" + stem + ".xhtml") ? book.at("EPUB/" + stem + ".xhtml") : "";
     EXPECT_EQ(TextOf(Between(chapter, "<h1>", "</h1>")), a.title);
     EXPECT_EQ(TextOf(Between(chapter, "<p class=\"author\">", "</p>")), a.author);
     EXPECT_EQ(Words(TextOf(Between(chapter, "<div class=\"text\">", "</div>"))), words) << "epub";
@@ -230,7 +233,8 @@ TEST_F(SampleExport, SiteLinksResolvePicturesHaveAltAndPagesParse) {
 
   // The issue's font as a web font, readable by a font library.
   std::string family;
-  EXPECT_EQ(Shell("fc-scan --format '%{family}' '" + (site / "font.ttf").string() + "'", &family), 0);
+  EXPECT_EQ(Shell("fc-scan --format '%{family}' '" + (site / "font.ttf").string() + "'", &family),
+            0);
   EXPECT_EQ(family, "Lumo Issue");
 
   std::string files;
@@ -260,10 +264,10 @@ TEST_F(SampleExport, BookIsAZipWithMimetypeFirstListingEveryChapterAndPassesEpub
   EXPECT_NE(package.find("properties=\"cover-image\""), std::string::npos);
 
   std::string report;
-  EXPECT_EQ(Shell("java -jar /usr/share/java/epubcheck.jar '" + (Out() / "issue.epub").string() +
-                      "'",
-                  &report),
-            0)
+  EXPECT_EQ(
+      Shell("java -jar /usr/share/java/epubcheck.jar '" + (Out() / "issue.epub").string() + "'",
+            &report),
+      0)
       << report;
 }
 
@@ -304,12 +308,12 @@ std::vector<std::string> Split(const std::string& text) {
 TEST(Export, SampleFromSourcesKeepsTheEditorsWordsAndFromTheIssueFileRestoresTypography) {
   const fs::path sample = fs::path(LUMO_SOURCE_DIR) / "sample";
   TempDir dir;
-  auto fromSources = RunTool("lumo-issue", {"export", (sample / "issue.toml").string(), "--text",
-                                            (dir / "s").string(), "--html", (dir / "h").string(),
-                                            "--epub", (dir / "b.epub").string()});
+  auto fromSources = RunTool(
+      "lumo-issue", {"export", (sample / "issue.toml").string(), "--text", (dir / "s").string(),
+                     "--html", (dir / "h").string(), "--epub", (dir / "b.epub").string()});
   ASSERT_EQ(fromSources.exitCode, 0) << fromSources.out << fromSources.err;
-  auto fromFile = RunTool("lumo-issue", {"export", SampleIssue().string(), "--text",
-                                         (dir / "f").string()});
+  auto fromFile =
+      RunTool("lumo-issue", {"export", SampleIssue().string(), "--text", (dir / "f").string()});
   ASSERT_EQ(fromFile.exitCode, 0) << fromFile.out << fromFile.err;
 
   const authoring::Contents contents = authoring::ReadContents(sample / "contents.toml");
@@ -344,15 +348,16 @@ TEST(Export, SampleFromSourcesKeepsTheEditorsWordsAndFromTheIssueFileRestoresTyp
   std::string package;
   for (const ZipEntry& e : ReadZip(dir / "b.epub"))
     if (e.name == "EPUB/package.opf") package = e.bytes;
-  for (const char* meta : {"<dc:title>Lumo nr 1</dc:title>", "<dc:creator>Ksawery Pióro</dc:creator>",
-                           "<dc:date>2027-01-04</dc:date>", "<dc:language>pl</dc:language>"})
+  for (const char* meta :
+       {"<dc:title>Lumo nr 1</dc:title>", "<dc:creator>Ksawery Pióro</dc:creator>",
+        "<dc:date>2027-01-04</dc:date>", "<dc:language>pl</dc:language>"})
     EXPECT_NE(package.find(meta), std::string::npos) << meta << "\n" << package;
   EXPECT_NE(Slurp(dir / "h" / "index.html").find("<title>Lumo nr 1 – spis treści</title>"),
             std::string::npos);
   std::string report;
-  EXPECT_EQ(Shell("java -jar /usr/share/java/epubcheck.jar '" + (dir / "b.epub").string() + "'",
-                  &report),
-            0)
+  EXPECT_EQ(
+      Shell("java -jar /usr/share/java/epubcheck.jar '" + (dir / "b.epub").string() + "'", &report),
+      0)
       << report;
 }
 
@@ -394,8 +399,9 @@ TEST(Export, BrokenIssueExportsWhatItCanAndSaysWhatItSkipped) {
   const std::vector<authoring::DemoArticle> articles = authoring::DemoArticles();
   ASSERT_GE(articles.size(), 2u);
   const std::string gone = articles[0].fileName, kept = articles[1].fileName;
-  std::erase_if(entries,
-                [&](const authoring::IssueEntry& e) { return e.name == "szp.raw" || e.name == gone; });
+  std::erase_if(entries, [&](const authoring::IssueEntry& e) {
+    return e.name == "szp.raw" || e.name == gone;
+  });
   // A title with markup's own characters and a control byte, which the menu shows as a glyph.
   for (authoring::IssueEntry& e : entries) {
     if (e.name != "artspis.dat") continue;
@@ -406,11 +412,13 @@ TEST(Export, BrokenIssueExportsWhatItCanAndSaysWhatItSkipped) {
   }
   TempDir dir;
   WriteBytes(dir / "broken.prg", authoring::BuildIssue(entries));
-  auto r = RunTool("lumo-issue", {"export", "broken.prg", "--html", "site", "--text", "text",
-                                  "--epub", "book.epub"},
-                   dir.path());
+  auto r =
+      RunTool("lumo-issue",
+              {"export", "broken.prg", "--html", "site", "--text", "text", "--epub", "book.epub"},
+              dir.path());
   EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-  EXPECT_NE(r.out.find("skipped: the page frame: the issue has no entry szp.raw"), std::string::npos)
+  EXPECT_NE(r.out.find("skipped: the page frame: the issue has no entry szp.raw"),
+            std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("skipped: index item"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("the issue has no entry " + gone), std::string::npos) << r.out;
@@ -429,7 +437,8 @@ TEST(Export, BrokenIssueExportsWhatItCanAndSaysWhatItSkipped) {
   testing_support::WriteText(dir / "note.txt", "no issue");
   auto notIssue = RunTool("lumo-issue", {"export", "note.txt", "--html", "nothing"}, dir.path());
   EXPECT_EQ(notIssue.exitCode, 1);
-  EXPECT_NE(notIssue.err.find("lumo-issue: note.txt: the file has no readable directory"), std::string::npos)
+  EXPECT_NE(notIssue.err.find("lumo-issue: note.txt: the file has no readable directory"),
+            std::string::npos)
       << notIssue.err;
   EXPECT_FALSE(fs::exists(dir / "nothing"));
 

@@ -61,8 +61,9 @@ struct Seen {
 enum class Style { Idle, MousePoll, Busy };
 
 // A program that never ends by itself: it waits at the idle point (Idle), polls the mouse
-// driver and logs every change, making the idle call after each poll (MousePoll), or polls the retrace bit and never idles (Busy).
-// Every keyboard byte is logged with its time by its own interrupt handler.
+// driver and logs every change, making the idle call after each poll (MousePoll), or polls the
+// retrace bit and never idles (Busy). Every keyboard byte is logged with its time by its own
+// interrupt handler.
 ProgramMain StandIn(Seen& seen, Style style, uint8_t mode = 0x10) {
   return [&seen, style, mode](pc::Machine& m) -> pc::ProgramEnd {
     try {
@@ -133,7 +134,7 @@ TEST(HeadlessHostTest, MouseMovesPressesAndClicks) {
   // The driver reports lines 100 lower than the screen's. Its first poll, before the program
   // first waits, finds the driver's own start place; each change after it reaches the program
   // by itself, even with no wait between.
-  const Event want[] = {{0, 320, 275, 0},   {0, 100, 150, 0}, {0, 100, 150, 2},
+  const Event want[] = {{0, 320, 275, 0}, {0, 100, 150, 0}, {0, 100, 150, 2},
                         {0, 100, 150, 0}, {0, 10, 120, 1},  {0, 10, 120, 0}};
   ASSERT_EQ(seen.mouse.size(), std::size(want));
   for (size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(seen.mouse[i], want[i]) << i;
@@ -251,15 +252,17 @@ TEST(HeadlessHostTest, UnrunCommandsAreReportedAndFailOnlyAStrictRun) {
     bool strict;
     int status;
   };
-  for (const Case& c : {Case{"frames 1\nwait\nkey esc\n", false, 5},
-                        Case{"frames 1\nwait\nkey esc\n", true, kExitRunFailed},
-                        Case{"", true, 5}}) {
+  for (const Case& c :
+       {Case{"frames 1\nwait\nkey esc\n", false, 5},
+        Case{"frames 1\nwait\nkey esc\n", true, kExitRunFailed}, Case{"", true, 5}}) {
     Streams s;
     Options o = WithScript(c.script);
     o.strict = c.strict;
     HeadlessHost host(std::move(o), s.out, s.err);
     host.Prepare();
-    EXPECT_EQ(host.Run([](pc::Machine&) { return pc::ProgramEnd{5, pc::EndReason::Exit}; }),
+    EXPECT_EQ(host.Run([](pc::Machine&) {
+      return pc::ProgramEnd{5, pc::EndReason::Exit};
+    }),
               c.status)
         << c.script << c.strict;
     if (*c.script) {

@@ -341,7 +341,8 @@ TEST(MenuSession, PointerLeavesNoTraceInThePanelAcrossAnArticle) {
   auto region = [](Session& s) {
     std::vector<uint8_t> out;
     for (int y = 300; y < 310; ++y)
-      for (int x = 300; x < 310; ++x) out.insert(out.end(), s.frame().Pixel(x, y), s.frame().Pixel(x, y) + 3);
+      for (int x = 300; x < 310; ++x)
+        out.insert(out.end(), s.frame().Pixel(x, y), s.frame().Pixel(x, y) + 3);
     return out;
   };
   s.Do("wait").Check([&](Session& s) { clean = region(s); });

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "startup/entry.h"
-#include "startup/state.h"
 #include "host/headless/headless_host.h"
 #include "session/session.h"
+#include "startup/entry.h"
+#include "startup/state.h"
 #include "support/support.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "startup/entry.h"
 #include "host/headless/headless_host.h"
 #include "session/session.h"
+#include "startup/entry.h"
 #include "support/support.h"
 
 namespace {

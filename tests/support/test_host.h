@@ -25,7 +25,9 @@ class TestHost : public pc::Host {
   bool FollowsIdleFrames() const override { return followsIdleFrames; }
   bool WantsPictures() const override { return wantsPictures; }
   bool TakesAudioOnAnyThread() const override { return takesAudioOnAnyThread; }
-  void Stdout(const uint8_t* data, size_t size) override { out.append(reinterpret_cast<const char*>(data), size); }
+  void Stdout(const uint8_t* data, size_t size) override {
+    out.append(reinterpret_cast<const char*>(data), size);
+  }
   void Audio(const int16_t* samples, size_t frames) override {
     audio.insert(audio.end(), samples, samples + frames * 2);
   }

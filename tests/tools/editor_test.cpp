@@ -287,10 +287,14 @@ TEST(NewIssue, MessagesSayWhatToDo) {
         "background)"}},
       {"typographic characters in titles are taken by their nearest, and said so",
        [&] { Replace(dir / "i/contents.toml", "\"Słowo wstępne\"", "\"„Słowo” wstępne\""); },
-       build, 0,
+       build,
+       0,
        {"warning: typographic characters that code page 852 lacks became the nearest it has in 1 "
         "file (i/contents.toml); --verbose lists each"}},
-      {"build --help lists the keys and every converter's options", [] {}, {"build", "--help"}, 0,
+      {"build --help lists the keys and every converter's options",
+       [] {},
+       {"build", "--help"},
+       0,
        {"name_bytes", "directory_at", "picture ", "count ", "articles ", "up to 20"}},
   };
   for (const Case& c : cases) {

@@ -104,8 +104,8 @@ std::string ExpectRoundTrip(const std::vector<uint8_t>& file, const std::string&
   auto built = RunTool("lumo-issue", {"build", "src/issue.toml", "-o", "out.prg", "--allow-broken"},
                        dir.path());
   EXPECT_EQ(built.exitCode, 0) << what << "\n" << built.err;
-  EXPECT_TRUE(fs::exists(dir / "out.prg") && ReadBytes(dir / "out.prg") == file)
-      << what << "\n" << ex.out;
+  EXPECT_TRUE(fs::exists(dir / "out.prg") && ReadBytes(dir / "out.prg") == file) << what << "\n"
+                                                                                 << ex.out;
   for (const std::string& f : Files(dir / "src"))
     EXPECT_NE(f.find(".lumo-extract"), 0u) << what << ": staging left behind";
   return built.err;
@@ -424,7 +424,8 @@ void ExpectEachFaultFound(const Entries& base, const std::string& label) {
     EXPECT_NE(r.out.find(k.message), std::string::npos) << label << ": " << k.what << "\n" << r.out;
     EXPECT_TRUE(r.out.find("problem") != std::string::npos ||
                 r.out.find("no issue file") != std::string::npos)
-        << k.what << "\n" << r.out;
+        << k.what << "\n"
+        << r.out;
     EXPECT_LT(std::count(r.out.begin(), r.out.end(), '\n'), 60) << k.what << ": a flood";
   }
 }

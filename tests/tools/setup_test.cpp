@@ -247,8 +247,7 @@ TEST(Setup, SaysWhenAFolderCannotBeReadOrWritten) {
                                         fs::perms::others_read | fs::perms::others_exec);
   Terminal locked = RunOnTerminal(dir.path(), "\n", {"locked"}, true);
   EXPECT_EQ(locked.exitCode, 1) << locked.screen;
-  EXPECT_NE(locked.screen.find("cannot read locked/lumo.cfg: Permission denied"),
-            std::string::npos)
+  EXPECT_NE(locked.screen.find("cannot read locked/lumo.cfg: Permission denied"), std::string::npos)
       << locked.screen;
   EXPECT_EQ(locked.screen.find("does not exist"), std::string::npos) << locked.screen;
 

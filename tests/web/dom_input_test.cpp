@@ -68,10 +68,10 @@ TEST(CanvasToScreen, MapsTheShownSizeOntoTheScreenAndHoldsToItsEdges) {
       {0, 0, 1280, 960, {0, 0}},
       {1279.9, 959.9, 1280, 960, {639, 349}},
       {640, 480, 1280, 960, {320, 175}},
-      {2.5, 2.75, 1280, 960, {1, 1}},          // 2.74 CSS pixels is one screen line
-      {100, 100, 640, 350, {100, 100}},        // shown at its own size
-      {-5, 2000, 1280, 960, {0, 349}},          // outside: held to the edge
-      {10, 10, 0, 0, {0, 0}},                   // not laid out yet
+      {2.5, 2.75, 1280, 960, {1, 1}},    // 2.74 CSS pixels is one screen line
+      {100, 100, 640, 350, {100, 100}},  // shown at its own size
+      {-5, 2000, 1280, 960, {0, 349}},   // outside: held to the edge
+      {10, 10, 0, 0, {0, 0}},            // not laid out yet
   };
   for (const Case& c : cases)
     EXPECT_EQ(CanvasToScreen(c.x, c.y, c.w, c.h), c.expect) << c.x << "," << c.y;

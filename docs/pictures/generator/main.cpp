@@ -74,7 +74,8 @@ class Labeller {
     for (int y = y0; y <= y1; ++y) p.Set(x0, y, kLine), p.Set(x1, y, kLine);
     const int ly = ty + 5;
     for (int x = x1; x < kScreenWidth + 8; ++x) p.Set(x, from, kLine);
-    for (int y = std::min(from, ly); y <= std::max(from, ly); ++y) p.Set(kScreenWidth + 8, y, kLine);
+    for (int y = std::min(from, ly); y <= std::max(from, ly); ++y)
+      p.Set(kScreenWidth + 8, y, kLine);
     for (int x = kScreenWidth + 8; x < kScreenWidth + 14; ++x) p.Set(x, ly, kLine);
     Text(p, kScreenWidth + 16, ty, name);
   }

@@ -109,8 +109,8 @@ class InputFeed {
   bool Valid(int key) const { return key > 0 && key < codes_.count; }
 
   KeyCodes codes_;
-  std::vector<bool> sent_;          // keys whose make code went to the machine
-  std::vector<uint64_t> downAt_;    // when each key went down
+  std::vector<bool> sent_;        // keys whose make code went to the machine
+  std::vector<uint64_t> downAt_;  // when each key went down
   std::array<uint64_t, 3> buttonDownAt_{};
   std::deque<PendingRelease> releases_;
   Typematic typematic_;

@@ -65,8 +65,8 @@ void WavWriter::Finish() {
   if (!file_) return;
   uint8_t h[kHeaderBytes];
   Header(h, rate_, static_cast<uint32_t>(frames_ * kFrameBytes));
-  bool ok = ok_ && std::fseek(file_, 0, SEEK_SET) == 0 &&
-            std::fwrite(h, 1, sizeof h, file_) == sizeof h;
+  bool ok =
+      ok_ && std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, file_) == sizeof h;
   file_ = nullptr;
   std::unique_ptr<util::AtomicFile> out = std::move(out_);
   if (tooLong_)

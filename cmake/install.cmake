@@ -83,5 +83,11 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright
 if(LUMO_TESTS)
   add_test(NAME install.TreeAndPackage
            COMMAND bash ${CMAKE_SOURCE_DIR}/packaging/check-install.sh ${CMAKE_BINARY_DIR})
-  set_tests_properties(install.TreeAndPackage PROPERTIES TIMEOUT 300)
+  if(LUMO_HARDENED)
+    set(hardened 1)
+  else()
+    set(hardened 0)
+  endif()
+  set_tests_properties(install.TreeAndPackage PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "LUMO_HARDENED=${hardened}")
 endif()

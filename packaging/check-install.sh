@@ -56,7 +56,10 @@ modules=$(find "$root/lib" -name '*.so' 2>/dev/null)
 # What parses hostile files is built hardened: stack protector, read-only relocations bound at
 # once; the programs also position-independent and with fortified functions (in the module the
 # compiler finds every call safe as it is, so that none needs the checked variant).
-for f in "$root"/bin/* $modules; do
+# (A build without Debian's hardening flags, as with the sanitizers, says so: LUMO_HARDENED=0.)
+hardened=()
+[ "${LUMO_HARDENED:-1}" = 0 ] || hardened=("$root"/bin/* $modules)
+for f in "${hardened[@]}"; do
   name=${f#"$tmp/root"}
   program=0
   [[ $f == */bin/* ]] && program=1

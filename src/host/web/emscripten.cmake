@@ -47,5 +47,6 @@ set(HYPHEN_LIBRARY lumo_no_hyphen CACHE STRING "" FORCE)
 set(HYPHEN_INCLUDE ${lumo_toml_include} CACHE PATH "" FORCE)
 set(HYPHEN_PL_PATTERNS none CACHE STRING "" FORCE)
 set(LUMO_EXCLUDE src/util/png.cpp src/util/folder_swap.cpp src/util/file_watcher.cpp
-    src/pc/module_decoder_openmpt.cpp src/authoring/manifest.cpp
-    src/authoring/extract.cpp src/authoring/hyphenation.cpp)
+    src/pc/module_decoder_openmpt.cpp src/authoring/manifest.cpp src/authoring/manifest_build.cpp
+    src/authoring/module_check.cpp
+    src/authoring/extract.cpp src/authoring/extract_folder.cpp src/authoring/hyphenation.cpp)

@@ -1,7 +1,5 @@
 // Building from a manifest: each entry's bytes from its file or converted source, the entries
 // the reader needs, the music, the issue file.
-#include "authoring/manifest.h"
-
 #include <toml++/toml.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "authoring/manifest.h"
 #include "authoring/module_check.h"
 #include "authoring/nearest.h"
 #include "authoring/toml_reader.h"

@@ -99,7 +99,7 @@ TEST(NewIssue, OneBuildSaysElevenFaultsOfElevenKinds) {
       {"an unknown manifest key",
        [&] { Replace(i / "issue.toml", "[[entry]]", "musik = \"x\"\n\n[[entry]]"); },
        "issue.toml:11:1: the manifest has no key \"musik\" (it knows stub, directory_at, "
-       "check_names, music, config, entry); did you mean music?"},
+       "check_names, about, music, config, entry); did you mean music?"},
       {"an unknown key of a row",
        [&] { Replace(i / "contents.toml", "author = \"Redakcja\"", "autor = \"Redakcja\""); },
        "contents.toml:10:1: an article has no key \"autor\""},

@@ -145,7 +145,7 @@ std::string ManifestSample() {
          "\"464E542E464E540000000000\"\n\n"
          "[[entry]]\nname = \"logo.raw\"\nsource = \"logo.png\"\nconvert = \"picture\"\n"
          "options = { width = 640, height = 28, count = 1, palette = \"ega.txt\" }\n\n"
-         "[[entry]]\nname = \"x.bin\"\nsource = \"x.src\"\nconvert = \"module\"\n"
+         "[[entry]]\nname = \"x.bin\"\nsource = \"x.src\"\nconvert = \"text\"\n"
          "options = { ratio = 1.5, loud = true, \"odd key\" = \"\\u0001\" }\n";
 }
 

@@ -88,15 +88,7 @@ ExtractPlan ExtractIssue(const std::vector<uint8_t>& file, const fs::path& dir, 
     throw ExtractTargetError(dir.string() + " is not a folder");
   // The folder itself, also when `dir` is a link to it: the new one is staged beside it.
   ec.clear();
-  fs::path target = exists ? fs::canonical(dir, ec) : fs::absolute(dir).lexically_normal();
-  if (ec) throw std::runtime_error(dir.string() + ": cannot look into it: " + ec.message());
-  if (target.filename().empty()) target = target.parent_path();
-  const fs::path parent = target.parent_path();
-  if (!exists) {
-    fs::create_directories(parent, ec);
-    if (ec) throw std::runtime_error(dir.string() + ": cannot make the folder: " + ec.message());
-  }
-  util::RemoveStaleTemporaries(parent);
+  const fs::path target = util::FolderToReplace(dir, exists);
 
   // What is there already, temporaries of ours (another extraction's, or a killed one's) aside.
   std::vector<std::string> present;

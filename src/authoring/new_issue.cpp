@@ -12,6 +12,7 @@
 #include "authoring/font.h"
 #include "authoring/pictures.h"
 #include "util/atomic_file.h"
+#include "util/folder_swap.h"
 #include "util/png.h"
 
 namespace authoring {
@@ -312,15 +313,7 @@ void WriteNewIssue(const fs::path& dir) {
                                " is not empty; a new issue goes into a new or empty folder");
   }
   ec.clear();
-  fs::path target = exists ? fs::canonical(dir, ec) : fs::absolute(dir).lexically_normal();
-  if (ec) throw std::runtime_error(dir.string() + ": cannot look into it: " + ec.message());
-  if (target.filename().empty()) target = target.parent_path();
-  const fs::path parent = target.parent_path();
-  if (!exists) {
-    fs::create_directories(parent, ec);
-    if (ec) throw std::runtime_error(dir.string() + ": cannot make the folder: " + ec.message());
-  }
-  util::RemoveStaleTemporaries(parent);
+  const fs::path target = util::FolderToReplace(dir, exists);
 
   // Made whole beside the target and then renamed into place, so that a failure (a full disk)
   // leaves no half-made issue in the way of the next try.

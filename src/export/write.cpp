@@ -60,15 +60,7 @@ void WriteFolder(const fs::path& dir, const std::vector<OutputFile>& files) {
   std::error_code ec;
   const bool exists = fs::is_directory(dir, ec);
   ec.clear();
-  fs::path target = exists ? fs::canonical(dir, ec) : fs::absolute(dir).lexically_normal();
-  if (ec) throw std::runtime_error(dir.string() + ": cannot look into it: " + ec.message());
-  if (target.filename().empty()) target = target.parent_path();
-  const fs::path parent = target.parent_path();
-  if (!exists) {
-    fs::create_directories(parent, ec);
-    if (ec) throw std::runtime_error(dir.string() + ": cannot make the folder: " + ec.message());
-  }
-  util::RemoveStaleTemporaries(parent);
+  const fs::path target = util::FolderToReplace(dir, exists);
 
   util::StagingFolder staging(target);
   std::set<std::string> written;

@@ -11,6 +11,19 @@
 namespace util {
 namespace fs = std::filesystem;
 
+fs::path FolderToReplace(const fs::path& dir, bool exists) {
+  std::error_code ec;
+  fs::path target = exists ? fs::canonical(dir, ec) : fs::absolute(dir).lexically_normal();
+  if (ec) throw std::runtime_error(dir.string() + ": cannot look into it: " + ec.message());
+  if (target.filename().empty()) target = target.parent_path();
+  if (!exists) {
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) throw std::runtime_error(dir.string() + ": cannot make the folder: " + ec.message());
+  }
+  RemoveStaleTemporaries(target.parent_path());
+  return target;
+}
+
 bool HoldsCurrentFolder(const fs::path& target) {
   std::error_code ec;
   const fs::path here = fs::current_path(ec);

@@ -8,6 +8,11 @@
 
 namespace util {
 
+// The folder `dir` names, absolute (itself when `dir` is a link to it), to be made or replaced
+// whole: the folder it goes into is made when missing, and what killed runs left there is
+// swept. Throws std::runtime_error naming `dir`.
+std::filesystem::path FolderToReplace(const std::filesystem::path& dir, bool exists);
+
 // True when `target` (absolute) is the folder this process is in, or holds it. Such a folder is
 // not swapped, since the user's shell is likely in it too: its files are replaced one by one.
 bool HoldsCurrentFolder(const std::filesystem::path& target);

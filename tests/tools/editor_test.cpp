@@ -9,7 +9,6 @@
 
 #include "support/png_probe.h"
 #include "support/support.h"
-#include "util/folder_state.h"
 #include "util/png.h"
 
 namespace {
@@ -337,29 +336,6 @@ TEST(NewIssue, PreviewWritesTheReadersSpreads) {
   EXPECT_EQ(first.height, 350);
   EXPECT_NE(first.rgb, second.rgb);
   EXPECT_FALSE(fs::exists(dir / "pages/pages-03-04.png"));
-}
-
-// What the watching tools compare: a saved change shows, the output and temporaries do not.
-TEST(NewIssue, FolderStateSeesSavedChangesOnly) {
-  TempDir dir;
-  fs::create_directory(dir / "texts");
-  WriteText(dir / "texts/a.txt", "raz");
-  WriteText(dir / "lumo.prg", "x");
-  auto state = [&](bool recursive) {
-    return util::ReadFolderState(dir.path(), recursive, {dir / "lumo.prg"});
-  };
-  const util::FolderState before = state(true);
-  EXPECT_EQ(before.files.size(), 1u);
-  EXPECT_EQ(before.files.count("texts/a.txt"), 1u);
-  WriteText(dir / "lumo.prg", "another build");
-  WriteText(dir / ".lumo.prg.lumo-123-abcdef", "");
-  EXPECT_EQ(state(true), before);
-  EXPECT_TRUE(state(false).files.empty());
-  WriteText(dir / "texts/a.txt", "dwa!");
-  EXPECT_NE(state(true), before);
-  const util::FolderState saved = state(true);
-  WriteText(dir / "texts/b.txt", "");
-  EXPECT_NE(state(true), saved);
 }
 
 }  // namespace

@@ -37,9 +37,7 @@ std::string Slurp(const fs::path& p) {
   return {b.begin(), b.end()};
 }
 
-fs::path SampleIssue() {
-  return fs::path(LUMO_BIN_DIR).parent_path() / "sample-issue" / "lumo.prg";
-}
+fs::path SampleIssue() { return testing_support::SampleIssueDir() / "lumo.prg"; }
 
 // Words as a reader sees them: runs of letters and digits, whatever the punctuation between.
 std::vector<std::string> Words(std::string_view utf8) {

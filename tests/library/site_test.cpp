@@ -24,9 +24,7 @@ using testing_support::Tree;
 using testing_support::WriteBytes;
 using testing_support::WriteText;
 
-fs::path SampleIssue() {
-  return fs::path(LUMO_BIN_DIR).parent_path() / "sample-issue" / "lumo.prg";
-}
+fs::path SampleIssue() { return testing_support::SampleIssueDir() / "lumo.prg"; }
 
 void Put(const fs::path& file, const std::vector<uint8_t>& bytes) {
   fs::create_directories(file.parent_path());

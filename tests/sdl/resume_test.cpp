@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 using testing_support::RunTool;
 using testing_support::TempDir;
 
-const fs::path kSample = fs::path(LUMO_BIN_DIR).parent_path() / "sample-issue";
+const fs::path kSample = testing_support::SampleIssueDir();
 
 class ResumeTest : public testing::Test {
  protected:

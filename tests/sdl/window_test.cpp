@@ -359,7 +359,7 @@ double MeanDifference(const std::vector<uint8_t>& a, const util::PngImage& b) {
 TEST_F(DesktopTest, CtrlF12RecordsAPageTurnAndClosingEndsTheFilm) {
   if (!OnPath("ffprobe") || !OnPath("ffmpeg")) GTEST_SKIP() << "no ffprobe and ffmpeg";
   // The sample issue: its articles have pages to turn.
-  const fs::path issue = fs::path(LUMO_BIN_DIR).parent_path() / "sample-issue";
+  const fs::path issue = testing_support::SampleIssueDir();
   if (!fs::exists(issue / "lumo.prg")) GTEST_SKIP() << "the sample issue is not built";
   fs::path snaps = scratch_ / "snaps";
   fs::create_directories(snaps);

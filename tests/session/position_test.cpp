@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using namespace testing_support;
 using session::Position;
 
-const fs::path kSample = fs::path(LUMO_BIN_DIR).parent_path() / "sample-issue";
+const fs::path kSample = testing_support::SampleIssueDir();
 
 using Feed = std::function<uint64_t(pc::Machine&, uint64_t, bool, bool&)>;
 

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing_support;
 
-const fs::path kSample = fs::path(LUMO_BIN_DIR).parent_path() / "sample-issue";
+const fs::path kSample = testing_support::SampleIssueDir();
 const fs::path kTour = fs::path(LUMO_SOURCE_DIR) / "tests" / "golden" / "tour.script";
 
 struct Run {

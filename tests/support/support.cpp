@@ -61,6 +61,8 @@ bool HasControlBytes(const std::string& s) {
   });
 }
 
+fs::path SampleIssueDir() { return fs::path(LUMO_BIN_DIR).parent_path() / "sample-issue"; }
+
 fs::path ToolPath(const std::string& tool) { return fs::path(LUMO_BIN_DIR) / tool; }
 
 namespace {

@@ -38,5 +38,7 @@ struct CommandResult {
 CommandResult RunTool(const std::string& tool, const std::vector<std::string>& args,
                       const std::filesystem::path& cwd = std::filesystem::current_path());
 std::filesystem::path ToolPath(const std::string& tool);
+// The sample issue the build makes (lumo.prg, lumo.cfg, happy.mod).
+std::filesystem::path SampleIssueDir();
 
 }  // namespace testing_support
